@@ -1,0 +1,12 @@
+# Marks the plug-in in an LV2 dsp.ttl as an lv2:ReverbPlugin (idempotent).
+if(NOT EXISTS "${TTL_FILE}")
+    message(FATAL_ERROR "No LV2 description at ${TTL_FILE}")
+endif()
+file(READ "${TTL_FILE}" ttl)
+if(NOT ttl MATCHES "lv2:ReverbPlugin")
+    string(REPLACE "\ta lv2:Plugin ;" "\ta lv2:ReverbPlugin, lv2:Plugin ;" patched "${ttl}")
+    if(patched STREQUAL ttl)
+        message(FATAL_ERROR "Could not find the plug-in class in ${TTL_FILE}")
+    endif()
+    file(WRITE "${TTL_FILE}" "${patched}")
+endif()

@@ -1,0 +1,41 @@
+# Asks lilv, as LV2 hosts do, what the built bundle declares.
+get_filename_component(bundle_parent "${LV2_BUNDLE}" DIRECTORY)
+# The system path supplies lv2core, which names the plug-in classes.
+set(ENV{LV2_PATH} "${bundle_parent}:/usr/lib/lv2")
+execute_process(COMMAND "${LV2INFO}" "${LV2_URI}"
+    OUTPUT_VARIABLE info ERROR_VARIABLE errors RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "lv2info failed (${result}): ${errors}")
+endif()
+
+function(expect pattern what)
+    if(NOT info MATCHES "${pattern}")
+        message(FATAL_ERROR "lv2info does not show ${what}:\n${info}")
+    endif()
+endfunction()
+
+expect("^${LV2_URI}\n" "the plug-in URI")
+expect("\n\tName: +Solvane Plate Reverb\n" "the name")
+expect("\n\tClass: +Reverb Plugin\n" "the reverb class")
+expect("\n\tAuthor: +Quillorn\n" "the maker")
+
+# Count the audio ports, each "Port N:" section naming its kind and direction in any order.
+string(REPLACE "\n\tPort " ";" port_sections "${info}")
+set(input_count 0)
+set(output_count 0)
+foreach(section IN LISTS port_sections)
+    if(section MATCHES "lv2core#AudioPort")
+        if(section MATCHES "lv2core#InputPort")
+            math(EXPR input_count "${input_count} + 1")
+        elseif(section MATCHES "lv2core#OutputPort")
+            math(EXPR output_count "${output_count} + 1")
+        endif()
+    endif()
+endforeach()
+if(NOT input_count EQUAL 2 OR NOT output_count EQUAL 2)
+    message(FATAL_ERROR "expected 2 audio inputs and 2 audio outputs, lv2info shows ${input_count} and ${output_count}:\n${info}")
+endif()
+if(info MATCHES "MidiEvent")
+    message(FATAL_ERROR "the bundle declares a MIDI port:\n${info}")
+endif()
+message(STATUS "LV2 bundle OK: ${LV2_URI}")

@@ -1,0 +1,119 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// Loads the built VST3 bundle once, the way a DAW scans and instantiates it.
+class Vst3Host : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, SOLVANE_VST3_BUNDLE);
+        ASSERT_EQ (found.size(), 1) << "no plug-in found in " << SOLVANE_VST3_BUNDLE;
+        description = std::make_unique<juce::PluginDescription> (*found[0]);
+    }
+
+    static void TearDownTestSuite() { description.reset(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance()
+    {
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*description, 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static std::unique_ptr<juce::PluginDescription> description;
+};
+
+std::unique_ptr<juce::PluginDescription> Vst3Host::description;
+
+using Set = juce::AudioChannelSet;
+
+juce::AudioProcessor::BusesLayout layoutOf (Set input, Set output)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
+    return layout;
+}
+} // namespace
+
+TEST_F (Vst3Host, ScanShowsTheIdentityOfTheProduct)
+{
+    EXPECT_EQ (description->name, "Solvane Plate Reverb");
+    EXPECT_EQ (description->manufacturerName, "Quillorn");
+    EXPECT_EQ (description->version, "1.3.0");
+    EXPECT_EQ (description->pluginFormatName, "VST3");
+    EXPECT_TRUE (description->category.contains ("Reverb")) << description->category;
+    EXPECT_FALSE (description->isInstrument);
+    EXPECT_EQ (description->numInputChannels, 2);
+    EXPECT_EQ (description->numOutputChannels, 2);
+}
+
+TEST_F (Vst3Host, InstanceListsItsParametersInOrder)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const char* expectedNames[] = {
+        "Algorithm", "Strength", "Recovery", "PreDelay", "Decay", "Diffuse", "Air", "Warmth",
+        "Space Size", "Space Width", "Freq", "Mult", "Freq", "Mult", "Rate", "Depth", "HiCut",
+        "LoCut", "ER Send", "ER Lvl", "Late Lvl", "In Hi-Cut", "In Lo-Cut", "IN", "MIX", "OUT",
+        "Page", "_i_0001", "_i_0002", "_i_0003", "_i_0004", "_i_0005", "_i_0006", "_i_0007",
+    };
+
+    // The VST3 wrapper adds a bypass parameter of its own after ours.
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), (int) std::size (expectedNames) + 1);
+    for (int i = 0; i < (int) std::size (expectedNames); ++i)
+        EXPECT_EQ (parameters[i]->getName (100), expectedNames[i]) << "parameter " << i;
+
+    EXPECT_EQ (parameters.getLast(), instance->getBypassParameter());
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+}
+
+TEST_F (Vst3Host, NegotiatesOnlyMonoOrStereoIntoStereo)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::stereo())));
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::create5point1(), Set::stereo())));
+}
+
+TEST_F (Vst3Host, ProcessesABlockOfAudio)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        buffer.clear();
+        if (block == 0)
+        {
+            buffer.setSample (0, 0, 0.5f);
+            buffer.setSample (1, 0, 0.5f);
+        }
+        instance->processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
+    }
+    instance->releaseResources();
+}

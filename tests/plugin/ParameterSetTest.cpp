@@ -1,0 +1,167 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ParameterRow
+{
+    const char* id;
+    const char* name;
+    bool isChoice;
+    float minimum;
+    float maximum;
+    float defaultValue;
+    const char* unit;
+    bool isMeta;
+};
+
+// The host-visible parameter list, in host order.
+const ParameterRow expectedParameters[] = {
+    { "verbAlgo", "Algorithm", true, 0.0f, 26.0f, 0.0f, "", true },
+    { "focusStrength", "Strength", false, 0.0f, 100.0f, 0.0f, "%", false },
+    { "focusRecovery", "Recovery", false, 10.0f, 1200.0f, 150.0f, "ms", false },
+    { "preDelay", "PreDelay", false, 0.0f, 250.0f, 0.0f, "ms", false },
+    { "decay", "Decay", false, 0.1f, 12.0f, 1.5f, "s", false },
+    { "diffusion", "Diffuse", false, 0.0f, 100.0f, 60.0f, "%", false },
+    { "colorAir", "Air", false, 0.0f, 100.0f, 0.0f, "%", false },
+    { "colorWarmth", "Warmth", false, 0.0f, 100.0f, 0.0f, "%", false },
+    { "roomSize", "Space Size", false, 0.0f, 100.0f, 50.0f, "%", false },
+    { "width", "Space Width", false, 0.0f, 100.0f, 100.0f, "%", false },
+    { "dampingHiFreq", "Freq", false, 1000.0f, 20000.0f, 6000.0f, "Hz", false },
+    { "dampingHiMult", "Mult", false, 0.0f, 1.0f, 0.5f, "", false },
+    { "dampingLoFreq", "Freq", false, 20.0f, 1000.0f, 200.0f, "Hz", false },
+    { "dampingLoMult", "Mult", false, 0.0f, 1.0f, 0.3f, "", false },
+    { "modRate", "Rate", false, 0.02f, 5.0f, 0.2f, "Hz", false },
+    { "modDepth", "Depth", false, 0.0f, 100.0f, 40.0f, "%", false },
+    { "eqHiCut", "HiCut", false, 1000.0f, 20000.0f, 12000.0f, "Hz", false },
+    { "eqLoCut", "LoCut", false, 20.0f, 1000.0f, 100.0f, "Hz", false },
+    { "earlySend", "ER Send", false, 0.0f, 1.0f, 0.7f, "", false },
+    { "earlyLvl", "ER Lvl", false, 0.0f, 1.0f, 0.7f, "", false },
+    { "lateLvl", "Late Lvl", false, 0.0f, 1.0f, 0.9f, "", false },
+    { "inHiCut", "In Hi-Cut", false, 1000.0f, 20000.0f, 20000.0f, "Hz", false },
+    { "inLoCut", "In Lo-Cut", false, 20.0f, 1000.0f, 20.0f, "Hz", false },
+    { "inputGain", "IN", false, -24.0f, 24.0f, 0.0f, "dB", false },
+    { "mix", "MIX", false, 0.0f, 100.0f, 100.0f, "%", false },
+    { "outputGain", "OUT", false, -24.0f, 24.0f, 0.0f, "dB", false },
+    { "pageNum", "Page", true, 0.0f, 1.0f, 0.0f, "", true },
+    { "inDamp", "_i_0001", false, 0.0f, 1.0f, 1.0f, "", true },
+    { "tankDamp", "_i_0002", false, 0.0f, 1.0f, 1.0f, "", true },
+    { "outDamp", "_i_0003", false, 0.0f, 1.0f, 1.0f, "", true },
+    { "dcCut", "_i_0004", false, 5.0f, 200.0f, 5.0f, "", true },
+    { "spinDiff", "_i_0005", false, 0.0f, 0.5f, 0.1f, "", true },
+    { "spinLim", "_i_0006", false, 0.0f, 10.0f, 2.5f, "", true },
+    { "wander", "_i_0007", false, 0.0f, 1.0f, 0.0f, "", true },
+};
+
+juce::String idOf (juce::AudioProcessorParameter* p)
+{
+    return dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->getParameterID();
+}
+} // namespace
+
+TEST (ParameterSet, EveryParameterIsListedInHostOrderWithItsRangeDefaultAndUnit)
+{
+    SolvanePlateAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), (int) std::size (expectedParameters));
+
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        const auto& expected = expectedParameters[index];
+        auto* parameter = parameters[index];
+        SCOPED_TRACE (expected.id);
+
+        const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), expected.id);
+        EXPECT_EQ (withId->getVersionHint(), 1);
+        EXPECT_EQ (parameter->getName (100), expected.name);
+        EXPECT_EQ (parameter->getLabel(), expected.unit);
+        EXPECT_EQ (parameter->isMetaParameter(), expected.isMeta);
+        EXPECT_TRUE (parameter->isAutomatable());
+        EXPECT_EQ (parameter->getCategory(), juce::AudioProcessorParameter::genericParameter);
+
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, expected.minimum);
+        EXPECT_FLOAT_EQ (range.end, expected.maximum);
+        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (parameter->getDefaultValue()), expected.defaultValue);
+
+        if (expected.isChoice)
+        {
+            EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (parameter), nullptr);
+        }
+        else
+        {
+            ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (parameter), nullptr);
+            EXPECT_EQ (range.interval, 0.0f);
+            EXPECT_EQ (range.skew, 1.0f);
+            EXPECT_FALSE (range.symmetricSkew);
+        }
+    }
+}
+
+TEST (ParameterSet, ChoiceParametersOfferThePresetNamesAndThePages)
+{
+    SolvanePlateAudioProcessor processor;
+    auto* presets = dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("verbAlgo"));
+    auto* pages = dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("pageNum"));
+    ASSERT_NE (presets, nullptr);
+    ASSERT_NE (pages, nullptr);
+
+    const juce::StringArray families { "Classic", "Bright", "Dark", "Vintage", "Modern",
+                                       "Drum", "Vocal", "Guitar", "Lo-Fi" };
+    const juce::StringArray sizes { "S", "M", "L" };
+    ASSERT_EQ (presets->choices.size(), 27);
+    for (int i = 0; i < 27; ++i)
+        EXPECT_EQ (presets->choices[i], families[i / 3] + " Plate " + sizes[i % 3]);
+
+    EXPECT_EQ (pages->choices, (juce::StringArray { "Front", "Advanced" }));
+    EXPECT_EQ (presets->getCurrentValueAsText(), "Classic Plate S");
+    EXPECT_EQ (pages->getCurrentValueAsText(), "Front");
+}
+
+TEST (ParameterSet, HostNormalisedValuesMapLinearlyOntoEachRange)
+{
+    SolvanePlateAudioProcessor processor;
+
+    struct Case { const char* id; float normalised; float plain; };
+    const Case cases[] = {
+        { "decay", 0.5f, 6.05f },
+        { "inputGain", 0.5f, 0.0f },
+        { "verbAlgo", 0.5f, 13.0f },
+        { "verbAlgo", 1.0f, 26.0f },
+        { "pageNum", 1.0f, 1.0f },
+        { "dampingHiFreq", 0.25f, 5750.0f },
+        { "dcCut", 1.0f, 200.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* parameter = processor.valueTreeState.getParameter (c.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_NEAR (parameter->convertFrom0to1 (c.normalised), c.plain, 1.0e-4f);
+        EXPECT_NEAR (parameter->convertTo0to1 (c.plain), c.normalised, 1.0e-6f);
+    }
+
+    auto* presets = dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("verbAlgo"));
+    presets->setValueNotifyingHost (0.5f);
+    EXPECT_EQ (presets->getCurrentChoiceName(), "Modern Plate M");
+}
+
+TEST (ParameterSet, EveryParameterIsReachableByIdThroughTheValueTreeState)
+{
+    SolvanePlateAudioProcessor processor;
+    EXPECT_EQ (processor.valueTreeState.state.getType().toString(), "PARAMS");
+
+    for (const auto& expected : expectedParameters)
+    {
+        SCOPED_TRACE (expected.id);
+        auto* raw = processor.valueTreeState.getRawParameterValue (expected.id);
+        ASSERT_NE (raw, nullptr);
+        EXPECT_EQ (idOf (processor.valueTreeState.getParameter (expected.id)), expected.id);
+    }
+}

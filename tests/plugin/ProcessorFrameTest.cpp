@@ -1,0 +1,81 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+juce::AudioProcessor::BusesLayout layoutOf (std::vector<Set> inputs, std::vector<Set> outputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.addArray (inputs.data(), (int) inputs.size());
+    layout.outputBuses.addArray (outputs.data(), (int) outputs.size());
+    return layout;
+}
+} // namespace
+
+TEST (ProcessorFrame, AcceptsOnlyMonoOrStereoIntoStereo)
+{
+    SolvanePlateAudioProcessor processor;
+
+    struct Case { const char* what; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    const Case cases[] = {
+        { "mono to stereo", layoutOf ({ Set::mono() }, { Set::stereo() }), true },
+        { "stereo to stereo", layoutOf ({ Set::stereo() }, { Set::stereo() }), true },
+        { "stereo to stereo, extra buses ignored", layoutOf ({ Set::stereo(), Set::create5point1() }, { Set::stereo(), Set::mono() }), true },
+        { "stereo to mono", layoutOf ({ Set::stereo() }, { Set::mono() }), false },
+        { "mono to mono", layoutOf ({ Set::mono() }, { Set::mono() }), false },
+        { "stereo to 5.1", layoutOf ({ Set::stereo() }, { Set::create5point1() }), false },
+        { "stereo to nothing", layoutOf ({ Set::stereo() }, {}), false },
+        { "no input bus", layoutOf ({}, { Set::stereo() }), false },
+        { "disabled input", layoutOf ({ Set::disabled() }, { Set::stereo() }), false },
+        { "LCR to stereo", layoutOf ({ Set::createLCR() }, { Set::stereo() }), false },
+        { "5.1 to stereo", layoutOf ({ Set::create5point1() }, { Set::stereo() }), false },
+        { "discrete 2 to stereo", layoutOf ({ Set::discreteChannels (2) }, { Set::stereo() }), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (processor.isBusesLayoutSupported (c.layout), c.accepted) << c.what;
+}
+
+TEST (ProcessorFrame, StartsWithOneStereoInputAndOneStereoOutputBus)
+{
+    SolvanePlateAudioProcessor processor;
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+    EXPECT_TRUE (processor.getBus (true, 0)->isEnabledByDefault());
+    EXPECT_TRUE (processor.getBus (false, 0)->isEnabledByDefault());
+}
+
+TEST (ProcessorFrame, AnswersTheHostsPropertyQueries)
+{
+    SolvanePlateAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Solvane Plate Reverb");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+}
+
+TEST (ProcessorFrame, OffersOneEmptyProgramThatCannotBeChangedOrRenamed)
+{
+    SolvanePlateAudioProcessor processor;
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (5), "");
+
+    const auto decayBefore = processor.valueTreeState.getRawParameterValue ("decay")->load();
+    processor.setCurrentProgram (3);
+    processor.changeProgramName (0, "Renamed");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.valueTreeState.getRawParameterValue ("decay")->load(), decayBefore);
+}
