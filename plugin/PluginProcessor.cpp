@@ -1,30 +1,148 @@
 #include "PluginProcessor.h"
 
+#include "PlatePresets.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr float inputPadGain = 0.251188643f;  // -12 dB into the engine
+constexpr float wetPadGain = 0.354813389f;    // -9 dB out of it
+
+// Far above any real send level (+24 dB input gain into the -12 dB pad stays below 4), yet low
+// enough that a runaway upstream plug-in cannot load the tank with a tail that rings for minutes.
+constexpr float maxSendMagnitude = 64.0f;
+
+// Our own blobs nest two levels deep; anything much deeper is hostile and could exhaust the
+// stack of the recursive XML reader.
+constexpr int maxStateNesting = 32;
+
+constexpr int presetWrittenParameterCount = 18;
+
+const char* const cutParameterIds[] = { "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" };
+
+float clampCutoff (float frequency)
+{
+    return juce::jlimit (20.0f, 20000.0f, frequency);
+}
+
+// Non-finite samples become silence and finite ones are bounded, so one bad block upstream
+// cannot leave the filters and the tank stuck.
+void sanitiseSend (juce::AudioBuffer<float>& send)
+{
+    for (int channel = 0; channel < send.getNumChannels(); ++channel)
+    {
+        auto* samples = send.getWritePointer (channel);
+        for (int i = 0; i < send.getNumSamples(); ++i)
+        {
+            const float x = samples[i];
+            if (! (std::abs (x) <= maxSendMagnitude))
+                samples[i] = std::isnan (x) ? 0.0f : std::copysign (maxSendMagnitude, x);
+        }
+    }
+}
+
+bool nestsDeeperThan (const juce::String& xmlText, int limit)
+{
+    int depth = 0;
+    for (auto p = xmlText.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p == '<')
+        {
+            const auto next = p[1];
+            if (next == '/')
+                --depth;
+            else if (next != '?' && next != '!' && ++depth > limit)
+                return true;
+        }
+        else if (*p == '/' && p[1] == '>')
+        {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// JUCE's binary XML wrapper: magic, length, the text, a zero byte. Anything malformed gives null.
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return nullptr;
+
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (declaredLength <= 0)
+        return nullptr;
+
+    const auto length = juce::jmin (declaredLength, sizeInBytes - 8);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, length);
+    if (nestsDeeperThan (text, maxStateNesting))
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+} // namespace
+
+SolvanePlateAudioProcessor::ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& s)
+    : state (s),
+      inputGain (get ("inputGain")),
+      roomSize (get ("roomSize")),
+      width (get ("width")),
+      decay (get ("decay")),
+      diffusion (get ("diffusion")),
+      preDelay (get ("preDelay")),
+      modRate (get ("modRate")),
+      modDepth (get ("modDepth")),
+      earlySend (get ("earlySend")),
+      earlyLvl (get ("earlyLvl")),
+      lateLvl (get ("lateLvl")),
+      dampingHiMult (get ("dampingHiMult")),
+      dampingLoMult (get ("dampingLoMult")),
+      dampingHiFreq (get ("dampingHiFreq")),
+      dampingLoFreq (get ("dampingLoFreq")),
+      focusStrength (get ("focusStrength")),
+      focusRecovery (get ("focusRecovery")),
+      colorAir (get ("colorAir")),
+      colorWarmth (get ("colorWarmth")),
+      mix (get ("mix")),
+      outputGain (get ("outputGain")),
+      verbAlgo (get ("verbAlgo"))
+{
+}
+
+std::atomic<float>& SolvanePlateAudioProcessor::ParameterValues::get (const char* id) const
+{
+    auto* value = state.getRawParameterValue (id);
+    jassert (value != nullptr);
+    return *value;
+}
+
 SolvanePlateAudioProcessor::SolvanePlateAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "PARAMS", createParameterLayout())
 {
+    for (int filter = 0; filter < numCutFilters; ++filter)
+        cutTargets[(size_t) filter] = CutEQ<float, true>::maximumCutoff;
+
     for (const auto* id : { "verbAlgo", "pageNum", "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" })
         valueTreeState.addParameterListener (id, this);
+
+    loadPreset ((int) parameters.verbAlgo.load());
 }
 
 SolvanePlateAudioProcessor::~SolvanePlateAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout SolvanePlateAudioProcessor::createParameterLayout()
 {
-    static const juce::StringArray platePresetNames {
-        "Classic Plate S", "Classic Plate M", "Classic Plate L",
-        "Bright Plate S",  "Bright Plate M",  "Bright Plate L",
-        "Dark Plate S",    "Dark Plate M",    "Dark Plate L",
-        "Vintage Plate S", "Vintage Plate M", "Vintage Plate L",
-        "Modern Plate S",  "Modern Plate M",  "Modern Plate L",
-        "Drum Plate S",    "Drum Plate M",    "Drum Plate L",
-        "Vocal Plate S",   "Vocal Plate M",   "Vocal Plate L",
-        "Guitar Plate S",  "Guitar Plate M",  "Guitar Plate L",
-        "Lo-Fi Plate S",   "Lo-Fi Plate M",   "Lo-Fi Plate L"
-    };
+    static const juce::StringArray platePresetNames = []
+    {
+        juce::StringArray names;
+        for (const auto& preset : PlatePresets::all())
+            names.add (preset.name);
+        return names;
+    }();
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
@@ -91,13 +209,166 @@ juce::AudioProcessorValueTreeState::ParameterLayout SolvanePlateAudioProcessor::
 
 const juce::String SolvanePlateAudioProcessor::getName() const { return "Solvane Plate Reverb"; }
 
-void SolvanePlateAudioProcessor::prepareToPlay (double, int) {}
+void SolvanePlateAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const auto outs = getTotalNumOutputChannels();
+    preparedBlockSize = juce::jmax (1, samplesPerBlock);
+
+    settingsSnapshot = PlateParams {};
+    focus.prepare (sampleRate, outs);
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+    airEQ.prepare (sampleRate, outs);
+    warmth.prepare (sampleRate, preparedBlockSize, outs);
+    engine.prepare (sampleRate);
+    inHiCutFilter.prepare (sampleRate, outs);
+    inLoCutFilter.prepare (sampleRate, outs);
+    eqHiCutFilter.prepare (sampleRate, outs);
+    eqLoCutFilter.prepare (sampleRate, outs);
+    sendBuffer.setSize (outs, preparedBlockSize);
+    wetBuffer.setSize (outs, preparedBlockSize);
+
+    for (int filter = 0; filter < numCutFilters; ++filter)
+    {
+        const auto target = clampCutoff (valueTreeState.getRawParameterValue (cutParameterIds[filter])->load());
+        cutTargets[(size_t) filter] = target;
+        applyCutTarget ((CutFilter) filter, target);
+    }
+
+    audioThreadMayRun = true;
+}
 
 void SolvanePlateAudioProcessor::releaseResources() {}
 
-void SolvanePlateAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void SolvanePlateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (preparedBlockSize == 0)
+        return;
 
-double SolvanePlateAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+    const auto numSamples = buffer.getNumSamples();
+    if (numSamples <= preparedBlockSize)
+    {
+        processSlice (buffer);
+        return;
+    }
+
+    // Hosts may exceed the block size they announced; the work buffers and the oversampler are
+    // sized for it, so such a block is processed in slices of that size.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (preparedBlockSize, numSamples - start));
+        processSlice (slice);
+    }
+}
+
+void SolvanePlateAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer)
+{
+    applyChangesFromOtherThreads();
+
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (! buffer.hasBeenCleared())
+        buffer.applyGain (juce::Decibels::decibelsToGain (parameters.inputGain.load()));
+
+    sendBuffer.setSize (numChannels, numSamples, false, false, true);
+    wetBuffer.setSize (numChannels, numSamples, false, false, true);
+    sendBuffer.makeCopyOf (buffer, true);
+    if (! sendBuffer.hasBeenCleared())
+    {
+        sendBuffer.applyGain (inputPadGain);
+        sanitiseSend (sendBuffer);
+    }
+
+    inLoCutFilter.processBlock (sendBuffer);
+    inHiCutFilter.processBlock (sendBuffer);
+
+    writeEngineSettings();
+    stampSettingsChange();
+
+    wetBuffer.setNotClear();
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        engine.applySettings();
+        engine.render (sendBuffer, wetBuffer, numSamples);
+    }
+
+    if (! wetBuffer.hasBeenCleared())
+        wetBuffer.applyGain (wetPadGain);
+
+    eqLoCutFilter.processBlock (wetBuffer);
+    eqHiCutFilter.processBlock (wetBuffer);
+
+    focus.setParameters (parameters.focusStrength.load(), parameters.focusRecovery.load());
+    focus.process (wetBuffer, buffer);
+
+    airEQ.setAmount (parameters.colorAir.load());
+    warmth.setAmount (parameters.colorWarmth.load());
+    airEQ.processBlock (wetBuffer);
+    warmth.processBlock (wetBuffer);
+
+    const float wetWeight = parameters.mix.load() * 0.01f;
+    const float dryWeight = 1.0f - wetWeight;
+    const float outputGain = juce::Decibels::decibelsToGain (parameters.outputGain.load());
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* out = buffer.getWritePointer (channel);
+        const auto* wet = wetBuffer.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (out[i] * dryWeight + wet[i] * wetWeight) * outputGain;
+    }
+}
+
+void SolvanePlateAudioProcessor::writeEngineSettings()
+{
+    auto& s = engine.settings;
+    s.roomSize = parameters.roomSize.load() * 0.01f;
+    s.width = parameters.width.load() * 0.01f;
+    s.decay = parameters.decay.load();
+    s.diffusion = parameters.diffusion.load() * 0.0095f;
+    s.preDelay = parameters.preDelay.load();
+    s.modRate = parameters.modRate.load();
+    s.modDepth = parameters.modDepth.load() * 0.01f;
+    s.earlySend = parameters.earlySend.load();
+    s.earlyLvl = parameters.earlyLvl.load();
+    s.lateLvl = parameters.lateLvl.load();
+    s.dampingHiMult = parameters.dampingHiMult.load();
+    s.dampingLoMult = parameters.dampingLoMult.load();
+    s.dampingHiFreq = parameters.dampingHiFreq.load();
+    s.dampingLoFreq = parameters.dampingLoFreq.load();
+}
+
+void SolvanePlateAudioProcessor::stampSettingsChange()
+{
+    auto& s = engine.settings;
+    if (std::memcmp (&s, &settingsSnapshot, sizeof (PlateParams)) == 0)
+        return;
+
+    // The counter runs 1 ... 99998, so a changed record never carries 0, the value of a
+    // freshly reset snapshot.
+    s.changeCounter = s.changeCounter + 1 == 99999 ? 1 : s.changeCounter + 1;
+    settingsSnapshot = s;
+}
+
+void SolvanePlateAudioProcessor::applyChangesFromOtherThreads()
+{
+    if (tailClearRequested.exchange (false))
+        engine.clearTails();
+
+    if (const auto loads = pendingPresetLoads.exchange (0); loads > 0)
+        applyEngineOnlySettings (pendingPreset.load(), loads);
+
+    for (int filter = 0; filter < numCutFilters; ++filter)
+        applyCutTarget ((CutFilter) filter, cutTargets[(size_t) filter].load());
+}
+
+double SolvanePlateAudioProcessor::getTailLengthSeconds() const
+{
+    // Long enough for the tail to fall 120 dB, twice the decay time, after the pre-delay and the
+    // last early reflection.
+    constexpr double lastReflectionSeconds = 0.1;
+    return 2.0 * parameters.decay.load() + parameters.preDelay.load() * 0.001 + lastReflectionSeconds;
+}
 
 bool SolvanePlateAudioProcessor::acceptsMidi() const { return false; }
 
@@ -120,10 +391,6 @@ const juce::String SolvanePlateAudioProcessor::getProgramName (int) { return {};
 
 void SolvanePlateAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void SolvanePlateAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-
-void SolvanePlateAudioProcessor::setStateInformation (const void*, int) {}
-
 bool SolvanePlateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
@@ -133,7 +400,157 @@ bool SolvanePlateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
     return input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono();
 }
 
-void SolvanePlateAudioProcessor::parameterChanged (const juce::String&, float) {}
+void SolvanePlateAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == "verbAlgo")
+    {
+        // A restore sets every stored value itself; a preset load in the middle of it would
+        // overwrite the values stored after the preset was chosen.
+        if (restoringThread.load() != std::this_thread::get_id())
+            loadPreset ((int) newValue);
+        return;
+    }
+
+    for (int filter = 0; filter < numCutFilters; ++filter)
+    {
+        if (parameterID == cutParameterIds[filter])
+        {
+            setCutTarget ((CutFilter) filter, clampCutoff (newValue));
+            return;
+        }
+    }
+}
+
+void SolvanePlateAudioProcessor::loadPreset (int index)
+{
+    requestTailClear();
+
+    if (index < 0 || index >= PlatePresets::count)
+        return;
+
+    const auto& preset = PlatePresets::all()[(size_t) index];
+    const std::pair<const char*, float> values[presetWrittenParameterCount] = {
+        { "preDelay", preset.preDelay },
+        { "decay", preset.decay },
+        { "roomSize", preset.roomSize * 100.0f },
+        { "width", preset.width * 100.0f },
+        { "diffusion", preset.diffusion * 100.0f },
+        { "modRate", preset.modRate },
+        { "modDepth", preset.modDepth * 100.0f },
+        { "dampingHiMult", preset.dampingHiMult },
+        { "dampingLoMult", preset.dampingLoMult },
+        { "dampingLoFreq", preset.dampingLoFreq },
+        { "dampingHiFreq", PlatePresets::dampingHiFreq },
+        { "earlySend", PlatePresets::earlySend },
+        { "earlyLvl", PlatePresets::earlyLvl },
+        { "lateLvl", PlatePresets::lateLvl },
+        { "inHiCut", preset.inHiCut },
+        { "inLoCut", preset.inLoCut },
+        { "eqHiCut", preset.eqHiCut },
+        { "eqLoCut", preset.eqLoCut },
+    };
+
+    for (const auto& [id, value] : values)
+        if (auto* parameter = valueTreeState.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+
+    postEngineOnlySettings (index);
+
+    setCutTarget (inHiCut, clampCutoff (preset.inHiCut));
+    setCutTarget (inLoCut, clampCutoff (preset.inLoCut));
+    setCutTarget (eqHiCut, clampCutoff (preset.eqHiCut));
+    setCutTarget (eqLoCut, clampCutoff (preset.eqLoCut));
+}
+
+void SolvanePlateAudioProcessor::requestTailClear()
+{
+    if (audioThreadMayRun)
+        tailClearRequested = true;
+    else
+        engine.clearTails();
+}
+
+void SolvanePlateAudioProcessor::postEngineOnlySettings (int presetIndex)
+{
+    if (audioThreadMayRun)
+    {
+        pendingPreset = presetIndex;
+        pendingPresetLoads.fetch_add (1);
+    }
+    else
+    {
+        applyEngineOnlySettings (presetIndex, 1);
+    }
+}
+
+void SolvanePlateAudioProcessor::applyEngineOnlySettings (int presetIndex, int loads)
+{
+    const auto& preset = PlatePresets::all()[(size_t) presetIndex];
+    auto& s = engine.settings;
+    s.inDamp = preset.inDamp;
+    s.tankDamp = preset.tankDamp;
+    s.outDamp = preset.outDamp;
+    s.dcCut = preset.dcCut;
+    s.spinDiff = preset.spinDiff;
+    s.spinLim = preset.spinLim;
+    s.wander = PlatePresets::wander;
+
+    // A plain increment: the block chain re-applies everything at its next block even when no
+    // value differs, and it wraps the counter itself when it stamps a change.
+    s.changeCounter += loads;
+    engine.clearTails();
+}
+
+void SolvanePlateAudioProcessor::setCutTarget (CutFilter filter, float frequency)
+{
+    cutTargets[(size_t) filter] = frequency;
+    if (! audioThreadMayRun)
+        applyCutTarget (filter, frequency);
+}
+
+void SolvanePlateAudioProcessor::applyCutTarget (CutFilter filter, float frequency)
+{
+    switch (filter)
+    {
+        case inHiCut: inHiCutFilter.frequency.setTargetValue (frequency); break;
+        case inLoCut: inLoCutFilter.frequency.setTargetValue (frequency); break;
+        case eqHiCut: eqHiCutFilter.frequency.setTargetValue (frequency); break;
+        case eqLoCut: eqLoCutFilter.frequency.setTargetValue (frequency); break;
+        case numCutFilters: break;
+    }
+}
+
+void SolvanePlateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = valueTreeState.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void SolvanePlateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = readStateXml (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto restored = juce::ValueTree::fromXml (*xml);
+    if (! restored.isValid())
+        return;
+
+    const auto presetBefore = (int) parameters.verbAlgo.load();
+
+    restoringThread = std::this_thread::get_id();
+    valueTreeState.replaceState (restored);
+    restoringThread = std::thread::id();
+
+    // The stored parameter values stand; the engine takes the stored preset's own settings.
+    const auto presetAfter = (int) parameters.verbAlgo.load();
+    if (presetAfter != presetBefore)
+    {
+        requestTailClear();
+        postEngineOnlySettings (presetAfter);
+    }
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+// The "air" of the colour stage: a 10 kHz high shelf of 0 to +12 dB. Its gain moves one ramp
+// step per block, so a change glides over many blocks rather than a few milliseconds.
+template <typename SampleType>
+class AirEQ
+{
+public:
+    static constexpr float shelfFrequency = 10000.0f;
+    static constexpr float maximumBoostDb = 12.0f;
+
+    void prepare (double newSampleRate, int numChannels)
+    {
+        sampleRate = (float) newSampleRate;
+        filters.resize ((size_t) juce::jmax (1, numChannels));
+
+        gainDb.reset ((int) std::floor (0.002 * newSampleRate));
+        gainDb.setCurrentAndTargetValue (0.0f);
+        lastGainDb = 0.0f;
+
+        coefficients = new juce::dsp::IIR::Coefficients<SampleType> (design (0.0f));
+        for (auto& filter : filters)
+        {
+            filter.coefficients = coefficients;
+            filter.reset();
+        }
+    }
+
+    void setAmount (float percent)
+    {
+        gainDb.setTargetValue (juce::jlimit (0.0f, 100.0f, percent) * maximumBoostDb / 100.0f);
+    }
+
+    void processBlock (juce::AudioBuffer<SampleType>& buffer)
+    {
+        if (coefficients == nullptr)
+            return;
+
+        const float shelfGainDb = gainDb.getNextValue();
+        if (shelfGainDb != lastGainDb)
+        {
+            lastGainDb = shelfGainDb;
+            *coefficients = design (shelfGainDb);
+        }
+
+        const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto& filter = filters[(size_t) channel];
+            auto* samples = buffer.getWritePointer (channel);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                samples[i] = filter.processSample (samples[i]);
+        }
+    }
+
+private:
+    auto design (float shelfGainDb) const
+    {
+        return juce::dsp::IIR::ArrayCoefficients<SampleType>::makeHighShelf (
+            sampleRate, (SampleType) shelfFrequency, (SampleType) 0.7071,
+            (SampleType) juce::Decibels::decibelsToGain (shelfGainDb));
+    }
+
+    float sampleRate = 44100.0f;
+    float lastGainDb = 0.0f;
+    juce::SmoothedValue<float> gainDb;
+    std::vector<juce::dsp::IIR::Filter<SampleType>> filters;
+    typename juce::dsp::IIR::Coefficients<SampleType>::Ptr coefficients;
+
+    template <typename> friend class AirEQProbe;
+};

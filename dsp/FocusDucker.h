@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+// Ducks the wet signal while the dry signal is loud: a feed-forward 4:1 compressor with a 1 ms
+// attack whose detector listens to the key (the dry input) and whose gain acts on the wet only.
+class FocusDucker
+{
+public:
+    struct Detector
+    {
+        float sampleRate = 44100.0f;
+        float attackCoeff = 0.0f;
+        float releaseCoeff = 0.0f;
+        float envelope = 0.0f;
+    };
+
+    void prepare (double sampleRate, int numChannels);
+    void setParameters (float strengthPercent, float recoveryMs);
+    void process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& key);
+
+private:
+    float targetGainFor (float peak) const;
+
+    std::vector<Detector> detectors;
+    float sampleRate = 44100.0f;
+    float thresholdDb = 0.0f;
+    float thresholdGain = 1.0f;
+    float ratio = 4.0f;
+    float gain = 1.0f;
+
+    friend class FocusDuckerProbe;
+};

@@ -1,0 +1,175 @@
+#include "SolvanePlateDSP.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
+
+// Writes a new design into the filter's own coefficient storage, so redesigning never
+// allocates on the audio thread.
+template <size_t Num>
+void install (juce::dsp::IIR::Filter<float>& filter, const std::array<float, Num>& design)
+{
+    *filter.coefficients = design;
+    filter.reset();
+}
+} // namespace
+
+void SolvanePlateDSP::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    early.setSampleRate ((float) sampleRate);
+    tank.setSampleRate ((float) sampleRate);
+
+    const auto levelSteps = (int) std::floor (0.01 * sampleRate);
+    const auto modulationSteps = (int) std::floor (0.02 * sampleRate);
+    for (auto* smoother : { &earlySendSmoothed, &earlyLvlSmoothed, &lateLvlSmoothed, &widthSmoothed })
+        smoother->reset (levelSteps);
+    modRateSmoothed.reset (modulationSteps);
+    modDepthSmoothed.reset (modulationSteps);
+
+    for (auto* filters : { tankInputFilters, highBandFilters, lowBandFilters })
+    {
+        filters[0].reset();
+        filters[1].reset();
+    }
+
+    early.mute();
+    tank.mute();
+    updateFilters();
+}
+
+void SolvanePlateDSP::applySettings()
+{
+    if (settings == appliedSettings)
+        return;
+
+    const auto& s = settings;
+
+    tank.setdccutfreq (juce::jlimit (5.0f, 200.0f, s.dcCut));
+    tank.setspindiff (juce::jlimit (0.0f, 0.5f, s.spinDiff));
+    tank.setspinlimit (s.spinLim < s.modRate ? s.modRate : std::min (s.spinLim, 10.0f));
+    tank.setwander (juce::jlimit (0.0f, 1.0f, s.wander));
+
+    earlySendSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s.earlySend));
+    earlyLvlSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s.earlyLvl));
+    lateLvlSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s.lateLvl));
+    modRateSmoothed.setTargetValue (juce::jlimit (0.05f, 5.0f, s.modRate));
+    modDepthSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s.modDepth));
+    widthSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s.width));
+
+    const float size = s.roomSize * 0.94f + 0.05f;
+    const float earlyFactor = ((size - 0.05f) * 0.88f) / 0.94f + 0.12f;
+    if (earlyFactor > 0.0f)
+        early.setRSFactor (earlyFactor);
+    if (size > 0.0f)
+        tank.setRSFactor (size);
+
+    early.setPreDelay (juce::jlimit (0.0f, 250.0f, s.preDelay));
+
+    // The parameter reads as "more diffuse" while the all-pass feedback goes down.
+    const float allPassFeedback = (1.0f - s.diffusion) * 0.85f;
+    tank.setidiffusion1 (allPassFeedback);
+    tank.setidiffusion2 (allPassFeedback);
+    tank.setdiffusion1 (allPassFeedback);
+    tank.setdiffusion2 (allPassFeedback);
+
+    // After the diffusions: the tank derives its decay diffusion from the reverberation time.
+    tank.setrt60 (juce::jlimit (0.1f, 12.0f, s.decay));
+
+    if (s.dampingHiFreq != appliedSettings.dampingHiFreq || s.dampingLoFreq != appliedSettings.dampingLoFreq
+        || s.dampingHiMult != appliedSettings.dampingHiMult || s.dampingLoMult != appliedSettings.dampingLoMult)
+        updateFilters();
+
+    appliedSettings = settings;
+}
+
+void SolvanePlateDSP::updateFilters()
+{
+    const auto& s = settings;
+    const auto rate = sampleRate;
+
+    const float highCorner = s.dampingHiFreq < 2000.0f ? 2000.0f : std::min (s.dampingHiFreq, (float) (0.45 * rate));
+    const float lowCorner = juce::jlimit (20.0f, 2000.0f, s.dampingLoFreq);
+
+    const auto lowPass = ArrayCoefficients::makeFirstOrderLowPass (rate, highCorner);
+    const auto highPass = ArrayCoefficients::makeFirstOrderHighPass (rate, lowCorner);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        install (tankInputFilters[channel], lowPass);
+        install (highBandFilters[channel], highPass);
+        install (lowBandFilters[channel], lowPass);
+    }
+
+    highBandGain = juce::Decibels::decibelsToGain (-3.0f * s.dampingHiMult);
+    lowBandGain = juce::Decibels::decibelsToGain (-1.5f * s.dampingLoMult);
+}
+
+void SolvanePlateDSP::clearTails()
+{
+    early.mute();
+    tank.mute();
+}
+
+void SolvanePlateDSP::render (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples)
+{
+    std::fill (std::begin (earlyOutL), std::end (earlyOutL), 0.0f);
+    std::fill (std::begin (earlyOutR), std::end (earlyOutR), 0.0f);
+    std::fill (std::begin (tankOutL), std::end (tankOutL), 0.0f);
+    std::fill (std::begin (tankOutR), std::end (tankOutR), 0.0f);
+
+    const auto* sendL = send.getReadPointer (0);
+    const auto* sendR = send.getReadPointer (1);
+    auto* wetL = wet.getWritePointer (0);
+    auto* wetR = wet.getWritePointer (1);
+
+    for (int offset = 0; offset < numSamples; offset += maxSubBlock)
+        renderSubBlock (sendL + offset, sendR + offset, wetL + offset, wetR + offset,
+                        std::min (maxSubBlock, numSamples - offset));
+}
+
+void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, float* wetL, float* wetR, int m)
+{
+    early.processreplace (sendL, sendR, earlyOutL, earlyOutR, m);
+
+    float tankInL[maxSubBlock];
+    float tankInR[maxSubBlock];
+    const float earlySend = earlySendSmoothed.getNextValue();
+    for (int i = 0; i < m; ++i)
+    {
+        tankInL[i] = tankInputFilters[0].processSample (sendL[i] + earlySend * earlyOutL[i]);
+        tankInR[i] = tankInputFilters[1].processSample (sendR[i] + earlySend * earlyOutR[i]);
+    }
+
+    const float rate = modRateSmoothed.getNextValue();
+    tank.setspin (rate);
+
+    // Slow modulation gets more noise-driven wander, fast modulation less, so depth sounds even.
+    float noiseScale = 25.0f + (rate - 0.05f) * -23.0f / 4.95f;
+    noiseScale = noiseScale < 2.0f ? 2.0f : std::min (noiseScale, 25.0f);
+    const float depth = modDepthSmoothed.getNextValue();
+    const float noise = noiseScale * depth * 0.001f;
+    tank.setmodulationnoise1 (noise);
+    tank.setmodulationnoise2 (noise * 1.618f);
+
+    tank.processreplace (tankInL, tankInR, tankOutL, tankOutR, m);
+
+    for (int i = 0; i < m; ++i)
+    {
+        const float yL = highBandFilters[0].processSample (tankOutL[i]) * highBandGain
+                       + lowBandFilters[0].processSample (tankOutL[i]) * lowBandGain;
+        const float yR = highBandFilters[1].processSample (tankOutR[i]) * highBandGain
+                       + lowBandFilters[1].processSample (tankOutR[i]) * lowBandGain;
+
+        const float earlyLevel = earlyLvlSmoothed.getNextValue();
+        const float lateLevel = lateLvlSmoothed.getNextValue();
+        const float width = widthSmoothed.getNextValue();
+
+        const float mid = (yL + yR) * 0.5f;
+        wetL[i] = juce::jlimit (-1.1f, 1.1f, lateLevel * (mid + width * (yL - mid)) + earlyLevel * earlyOutL[i]);
+        wetR[i] = juce::jlimit (-1.1f, 1.1f, lateLevel * (mid + width * (yR - mid)) + earlyLevel * earlyOutR[i]);
+    }
+}

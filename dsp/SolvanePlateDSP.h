@@ -1,0 +1,54 @@
+#pragma once
+
+#include "PlateParams.h"
+#include "fv3/earlyref_f.h"
+#include "fv3/strev_f.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+// The plate engine: pre-delayed early reflections feeding a modulated plate tank, a damped
+// two-band split of the tank's output, a width stage and the early/late level mix.
+class SolvanePlateDSP
+{
+public:
+    static constexpr int maxSubBlock = 256;
+
+    void prepare (double newSampleRate);
+    void applySettings();
+    void render (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples);
+    void updateFilters();
+    void clearTails();
+
+    PlateParams settings;
+
+private:
+    void renderSubBlock (const float* sendL, const float* sendR, float* wetL, float* wetR, int numSamples);
+
+    PlateParams appliedSettings;
+    double sampleRate = 44100.0;
+
+    fv3::earlyref_f early;
+    fv3::strev_f tank;
+
+    juce::dsp::IIR::Filter<float> tankInputFilters[2];
+    juce::dsp::IIR::Filter<float> highBandFilters[2];
+    juce::dsp::IIR::Filter<float> lowBandFilters[2];
+
+    float highBandGain = 1.0f;
+    float lowBandGain = 1.0f;
+
+    juce::SmoothedValue<float> earlySendSmoothed;
+    juce::SmoothedValue<float> earlyLvlSmoothed;
+    juce::SmoothedValue<float> lateLvlSmoothed;
+    juce::SmoothedValue<float> widthSmoothed;
+    juce::SmoothedValue<float> modRateSmoothed;
+    juce::SmoothedValue<float> modDepthSmoothed;
+
+    float earlyOutL[maxSubBlock] {};
+    float earlyOutR[maxSubBlock] {};
+    float tankOutL[maxSubBlock] {};
+    float tankOutR[maxSubBlock] {};
+
+    friend class SolvanePlateDSPProbe;
+};

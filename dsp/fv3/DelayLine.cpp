@@ -1,0 +1,21 @@
+#include "fv3/DelayLine.h"
+
+#include <algorithm>
+
+namespace fv3 {
+
+void DelayLine::allocate(std::size_t maxDelay)
+{
+    std::size_t size = 1;
+    while (size <= maxDelay)
+        size <<= 1;
+    data_.assign(size, 0.0f);
+    mask_ = static_cast<std::uint32_t>(size - 1);
+}
+
+void DelayLine::clear()
+{
+    std::fill(data_.begin(), data_.end(), 0.0f);
+}
+
+} // namespace fv3

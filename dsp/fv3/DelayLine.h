@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace fv3 {
+
+// Power-of-two ring addressed by a sample counter that the owner advances. Several lines share one
+// counter, and a new length only moves a read offset, so re-deriving lengths keeps the stored audio.
+class DelayLine {
+public:
+    // Makes room for reads up to maxDelay samples back; the only call that may allocate.
+    void allocate(std::size_t maxDelay);
+    void clear();
+
+    // The value written `delay` samples before counter value `pos` (0 = the one written at `pos`).
+    float read(std::uint32_t pos, std::uint32_t delay) const { return data_[(pos - delay) & mask_]; }
+    void write(std::uint32_t pos, float value) { data_[pos & mask_] = value; }
+
+    std::size_t capacity() const { return data_.size(); }
+
+private:
+    std::vector<float> data_ = std::vector<float>(1, 0.0f);
+    std::uint32_t mask_ = 0;
+};
+
+} // namespace fv3

@@ -1,0 +1,212 @@
+#include "fv3/earlyref_f.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "fv3/SanitizeInput.h"
+
+namespace fv3 {
+
+namespace {
+
+constexpr float kTimeL[earlyref_f::kTaps] = { 0.0043f, 0.0215f, 0.0225f, 0.0268f, 0.0270f, 0.0298f,
+    0.0458f, 0.0485f, 0.0572f, 0.0587f, 0.0595f, 0.0612f, 0.0707f, 0.0708f, 0.0726f, 0.0741f,
+    0.0753f, 0.0797f };
+constexpr float kGainL[earlyref_f::kTaps] = { 0.841f, 0.504f, 0.491f, 0.379f, 0.380f, 0.346f,
+    0.289f, 0.272f, 0.192f, 0.193f, 0.217f, 0.181f, 0.180f, 0.181f, 0.176f, 0.142f, 0.167f,
+    0.134f };
+constexpr float kTimeR[earlyref_f::kTaps] = { 0.0053f, 0.0225f, 0.0235f, 0.0278f, 0.0290f, 0.0288f,
+    0.0468f, 0.0475f, 0.0582f, 0.0577f, 0.0575f, 0.0622f, 0.0697f, 0.0718f, 0.0736f, 0.0751f,
+    0.0763f, 0.0817f };
+constexpr float kGainR[earlyref_f::kTaps] = { 0.842f, 0.506f, 0.489f, 0.382f, 0.300f, 0.346f,
+    0.290f, 0.271f, 0.193f, 0.192f, 0.217f, 0.195f, 0.192f, 0.166f, 0.186f, 0.131f, 0.168f,
+    0.133f };
+
+constexpr float kCrossDelaySeconds = 0.0002f;
+constexpr double kCrossAllpassHz = 750.0;
+constexpr double kDiffusionAllpassHz = 150.0;
+constexpr double kAllpassOctaves = 4.0;
+constexpr double kHighpassHz = 4.0;
+constexpr double kLowpassHz = 20000.0;
+
+constexpr float kDry = 0.8f;
+constexpr float kWet = 0.5f;
+constexpr float kWidth = 0.2f;
+constexpr float kWet1 = kWet * (kWidth / 2.0f + 0.5f);
+constexpr float kWet2 = kWet * (1.0f - kWidth) / 2.0f;
+
+std::uint32_t tapSamples(float seconds, float fs, float rs)
+{
+    return static_cast<std::uint32_t>(seconds * fs * rs);
+}
+
+// Sums the taps in table order for `count` samples (a multiple of 4, at most one block). Each group
+// loads its four delayed samples before storing, which lets the compiler keep it in vector registers.
+void sumTaps(const BlockDelay& line, const std::array<std::uint32_t, earlyref_f::kTaps>& delays,
+    const float* gains, float* sum, int count)
+{
+    const float* first = line.span(delays[0]);
+    for (int j = 0; j < count; ++j)
+        sum[j] = gains[0] * first[j];
+    for (int i = 1; i < earlyref_f::kTaps; ++i) {
+        const float* src = line.span(delays[i]);
+        const float g = gains[i];
+        for (int j = 0; j < count; j += 4) {
+            const float s0 = src[j], s1 = src[j + 1], s2 = src[j + 2], s3 = src[j + 3];
+            sum[j] += g * s0;
+            sum[j + 1] += g * s1;
+            sum[j + 2] += g * s2;
+            sum[j + 3] += g * s3;
+        }
+    }
+}
+
+} // namespace
+
+earlyref_f::earlyref_f()
+{
+    setSampleRate(48000.0f);
+}
+
+void earlyref_f::setSampleRate(float fs)
+{
+    if (!(fs > 0.0f))
+        return;
+    fs_ = fs;
+
+    std::uint32_t longestTap = 0;
+    for (int i = 0; i < kTaps; ++i)
+        longestTap = std::max({ longestTap, tapSamples(kTimeL[i], fs_, 1.0f), tapSamples(kTimeR[i], fs_, 1.0f) });
+    const auto longestPreDelay = static_cast<std::size_t>(fs_ * kMaxPreDelayMs / 1000.0f);
+    crossDelay_ = static_cast<std::uint32_t>(kCrossDelaySeconds * fs_);
+
+    inputL_.allocate(longestTap, kBlock);
+    inputR_.allocate(longestTap, kBlock);
+    preDelayL_.allocate(longestPreDelay, kBlock);
+    preDelayR_.allocate(longestPreDelay, kBlock);
+    crossL_.allocate(crossDelay_, kBlock);
+    crossR_.allocate(crossDelay_, kBlock);
+
+    crossApL_.design(kCrossAllpassHz, kAllpassOctaves, fs_);
+    diffApL_.design(kDiffusionAllpassHz, kAllpassOctaves, fs_);
+    hpfL_.setHighpass(kHighpassHz, fs_);
+    lpfL_.setLowpass(kLowpassHz, fs_);
+    crossApR_ = crossApL_;
+    diffApR_ = diffApL_;
+    hpfR_ = hpfL_;
+    lpfR_ = lpfL_;
+
+    deriveTaps();
+    derivePreDelay();
+    mute();
+}
+
+void earlyref_f::setRSFactor(float rs)
+{
+    if (!(rs > 0.0f))
+        return;
+    rs = std::min(rs, 1.0f);
+    if (rs == rs_)
+        return;
+    rs_ = rs;
+    deriveTaps();
+}
+
+void earlyref_f::setPreDelay(float ms)
+{
+    preDelayMs_ = ms > 0.0f ? std::min(ms, kMaxPreDelayMs) : 0.0f;
+    derivePreDelay();
+}
+
+void earlyref_f::mute()
+{
+    for (BlockDelay* line : { &inputL_, &inputR_, &preDelayL_, &preDelayR_, &crossL_, &crossR_ })
+        line->clear();
+    for (AllpassBiquad* ap : { &crossApL_, &crossApR_, &diffApL_, &diffApR_ })
+        ap->clear();
+    for (FirstOrderFilter* f : { &hpfL_, &hpfR_, &lpfL_, &lpfR_ })
+        f->clear();
+}
+
+long earlyref_f::tapDelay(int channel, int index) const
+{
+    return static_cast<long>(channel == 0 ? delayL_[index] : delayR_[index]);
+}
+
+void earlyref_f::deriveTaps()
+{
+    for (int i = 0; i < kTaps; ++i) {
+        delayL_[i] = tapSamples(kTimeL[i], fs_, rs_);
+        delayR_[i] = tapSamples(kTimeR[i], fs_, rs_);
+    }
+}
+
+void earlyref_f::derivePreDelay()
+{
+    preDelay_ = static_cast<std::uint32_t>(fs_ * preDelayMs_ / 1000.0f);
+}
+
+void earlyref_f::processreplace(const float* inL, const float* inR, float* outL, float* outR, long n)
+{
+    for (long done = 0; done < n; done += kBlock) {
+        const int count = static_cast<int>(std::min<long>(kBlock, n - done));
+        processBlock(inL + done, inR + done, outL + done, outR + done, count);
+    }
+}
+
+void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    alignas(16) float xL[kBlock], xR[kBlock];
+    alignas(16) float tapsL[kBlock], tapsR[kBlock];
+    alignas(16) float crossInL[kBlock], crossInR[kBlock];
+
+    for (int j = 0; j < n; ++j) {
+        xL[j] = sanitizeInput(inL[j]);
+        xR[j] = sanitizeInput(inR[j]);
+    }
+    inputL_.write(xL, n);
+    inputR_.write(xR, n);
+
+    const int rounded = (n + 3) & ~3;
+    sumTaps(inputL_, delayL_, kGainL, tapsL, rounded);
+    sumTaps(inputR_, delayR_, kGainR, tapsR, rounded);
+
+    preDelayL_.write(tapsL, n);
+    preDelayR_.write(tapsR, n);
+    const float* delayedL = preDelayL_.span(preDelay_);
+    const float* delayedR = preDelayR_.span(preDelay_);
+
+    // Each side's cross path carries the raw opposite input plus the opposite delayed tap sum.
+    for (int j = 0; j < n; ++j) {
+        crossInL[j] = xR[j] + delayedR[j];
+        crossInR[j] = xL[j] + delayedL[j];
+    }
+    crossL_.write(crossInL, n);
+    crossR_.write(crossInR, n);
+    const float* crossedL = crossL_.span(crossDelay_);
+    const float* crossedR = crossR_.span(crossDelay_);
+
+    // Local copies keep the filter states in registers: the output stores could alias members.
+    AllpassBiquad crossApL = crossApL_, crossApR = crossApR_;
+    AllpassBiquad diffApL = diffApL_, diffApR = diffApR_;
+    FirstOrderFilter hpfL = hpfL_, hpfR = hpfR_;
+    FirstOrderFilter lpfL = lpfL_, lpfR = lpfR_;
+    for (int j = 0; j < n; ++j) {
+        const float cL = crossApL.process(crossedL[j]);
+        const float cR = crossApR.process(crossedR[j]);
+        const float wL = lpfL.process(hpfL.process(diffApL.process(kWet1 * delayedL[j] + kWet2 * cL)));
+        const float wR = lpfR.process(hpfR.process(diffApR.process(kWet1 * delayedR[j] + kWet2 * cR)));
+        outL[j] = kDry * xL[j] + wL;
+        outR[j] = kDry * xR[j] + wR;
+    }
+    crossApL_ = crossApL;
+    crossApR_ = crossApR;
+    diffApL_ = diffApL;
+    diffApR_ = diffApR;
+    hpfL_ = hpfL;
+    hpfR_ = hpfR;
+    lpfL_ = lpfL;
+    lpfR_ = lpfR;
+}
+
+} // namespace fv3

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "fv3/AllpassBiquad.h"
+#include "fv3/BlockDelay.h"
+#include "fv3/FirstOrderFilter.h"
+
+namespace fv3 {
+
+// Early-reflection generator: 18 fixed taps per side, a wet pre-delay, a short all-passed cross
+// feed between the sides, then diffusion all-pass, 4 Hz high-pass and 20 kHz low-pass on each wet
+// path. Storage is sized in setSampleRate (for rs = 1 and the longest pre-delay); nothing else
+// allocates, so every setter and processreplace is safe on the audio thread.
+class earlyref_f {
+public:
+    static constexpr int kTaps = 18;
+    static constexpr float kMaxPreDelayMs = 250.0f;
+
+    earlyref_f();
+
+    void setSampleRate(float fs);
+    // Clamped into (0, 1]; a value equal to the current one is a no-op. A new value moves the taps
+    // over the stored input, so reflections already in flight keep sounding.
+    void setRSFactor(float rs);
+    // 0 … 250 ms, delays the wet path only and ignores rs.
+    void setPreDelay(float ms);
+    void mute();
+    // In-place use (inL == outL, inR == outR) is fine.
+    void processreplace(const float* inL, const float* inR, float* outL, float* outR, long n);
+
+    // Derived figures, exposed for tests and diagnostics. channel 0 = left, 1 = right.
+    long tapDelay(int channel, int index) const;
+    long preDelaySamples() const { return static_cast<long>(preDelay_); }
+    long crossDelaySamples() const { return static_cast<long>(crossDelay_); }
+    // Left-side filters; the right side uses identical coefficients.
+    const AllpassBiquad& crossAllpass() const { return crossApL_; }
+    const AllpassBiquad& diffusionAllpass() const { return diffApL_; }
+    const FirstOrderFilter& highpass() const { return hpfL_; }
+    const FirstOrderFilter& lowpass() const { return lpfL_; }
+
+private:
+    static constexpr int kBlock = 256;
+
+    void deriveTaps();
+    void derivePreDelay();
+    void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n);
+
+    float fs_ = 48000.0f;
+    float rs_ = 1.0f;
+    float preDelayMs_ = 0.0f;
+
+    std::array<std::uint32_t, kTaps> delayL_ {};
+    std::array<std::uint32_t, kTaps> delayR_ {};
+    std::uint32_t preDelay_ = 0;
+    std::uint32_t crossDelay_ = 0;
+
+    BlockDelay inputL_, inputR_;
+    BlockDelay preDelayL_, preDelayR_;
+    BlockDelay crossL_, crossR_;
+
+    AllpassBiquad crossApL_, crossApR_;
+    AllpassBiquad diffApL_, diffApR_;
+    FirstOrderFilter hpfL_, hpfR_;
+    FirstOrderFilter lpfL_, lpfR_;
+};
+
+} // namespace fv3

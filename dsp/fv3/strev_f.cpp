@@ -1,0 +1,380 @@
+#include "fv3/strev_f.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <initializer_list>
+
+#include "fv3/SanitizeInput.h"
+
+namespace fv3 {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Dattorro's figures are given at this rate; every length and tap scales from it.
+constexpr float kReferenceRate = 29761.0f;
+constexpr std::uint32_t kReferenceLength[strev_f::kLines] = { 142, 107, 379, 277, 672, 908, 1800,
+    2656, 4453, 3720, 4217, 3163 };
+constexpr float kReferenceExcursion = 32.0f;
+constexpr std::uint32_t kReferenceTapL[strev_f::kOutputTaps] = { 266, 2974, 1913, 1996, 1990, 187, 1066 };
+constexpr std::uint32_t kReferenceTapR[strev_f::kOutputTaps] = { 353, 3627, 1228, 2673, 2111, 335, 121 };
+// Both sides: + A(other) + A(other) − AP(other) + B(other) − A(own) − AP(own) − B(own).
+constexpr float kTapSign[strev_f::kOutputTaps] = { 1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f, -1.0f };
+
+constexpr double kInputDampHz = 10000.0;
+constexpr double kDampHz = 4000.0;
+constexpr double kOutputDampHz = 10000.0;
+// The decay time is set for the 1 kHz octave.
+constexpr double kDecayReferenceHz = 1000.0;
+// Ceiling of each half's plain-delay gain times its damping make-up: the loop stays below unity at
+// every frequency however long the decay.
+constexpr double kMaxHalfLoopGain = 0.9999;
+
+constexpr float kDry = 1.0f;
+constexpr float kWet = 1.0f;
+constexpr float kWidth = 1.0f;
+constexpr float kWet1 = kWet * (kWidth / 2.0f + 0.5f);
+constexpr float kWet2 = kWet * (1.0f - kWidth) / 2.0f;
+
+// Keeps the modulated read point below 2M, so the older interpolation neighbour stays inside the
+// S + M samples the line holds.
+constexpr float kReadPointMargin = 1.0f / 1024.0f;
+
+std::uint32_t scaled(std::uint32_t reference, float factor)
+{
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(static_cast<float>(reference) * factor));
+}
+
+// NaN lands on the lower bound.
+float clampSetting(float value, float lo, float hi)
+{
+    return value > lo ? std::min(value, hi) : lo;
+}
+
+double magnitudeAt(const FirstOrderFilter& f, double hz, double sampleRate)
+{
+    const std::complex<double> zInv = std::polar(1.0, -2.0 * kPi * hz / sampleRate);
+    return std::abs((static_cast<double>(f.b1()) + static_cast<double>(f.b2()) * zInv)
+        / (1.0 - static_cast<double>(f.a2()) * zInv));
+}
+
+// Schroeder all-pass over a block: v = in − g·d, out = d + g·v, store v.
+void diffuse(DelayLine& line, std::uint32_t length, float g, float* signal, int n, std::uint32_t pos)
+{
+    for (int j = 0; j < n; ++j) {
+        const std::uint32_t p = pos + static_cast<std::uint32_t>(j);
+        const float d = line.read(p, length);
+        const float v = signal[j] - g * d;
+        signal[j] = d + g * v;
+        line.write(p, v);
+    }
+}
+
+} // namespace
+
+strev_f::strev_f()
+{
+    setSampleRate(48000.0f);
+}
+
+void strev_f::setSampleRate(float fs)
+{
+    if (!(fs > 0.0f))
+        return;
+    fs_ = fs;
+
+    const float ef = fs_ / kReferenceRate;
+    const auto excursion = static_cast<std::uint32_t>(kReferenceExcursion * ef);
+    for (int i = 0; i < kLines; ++i) {
+        std::size_t longest = scaled(kReferenceLength[i], ef);
+        if (i == static_cast<int>(Line::ModulatedAllpassL) || i == static_cast<int>(Line::ModulatedAllpassR))
+            longest += excursion;
+        lines_[i].allocate(longest);
+    }
+
+    inputDamp_.setLowpass(kInputDampHz, fs_);
+    dampL_.setLowpass(kDampHz, fs_);
+    outputDampL_.setLowpass(kOutputDampHz, fs_);
+    dampR_ = dampL_;
+    outputDampR_ = outputDampL_;
+
+    deriveLengths();
+    setdccutfreq(dcCutHz_);
+    setspin(spinHz_);
+    setspinlimit(spinLimitHz_);
+    mute();
+}
+
+void strev_f::setRSFactor(float rs)
+{
+    if (!(rs > 0.0f))
+        return;
+    rs = std::min(rs, 1.0f);
+    if (rs == rs_)
+        return;
+    rs_ = rs;
+    deriveLengths();
+}
+
+void strev_f::deriveLengths()
+{
+    const float tf = fs_ * rs_ / kReferenceRate;
+    const float ef = fs_ / kReferenceRate;
+    for (int i = 0; i < kLines; ++i)
+        length_[i] = scaled(kReferenceLength[i], tf);
+
+    const auto excursion = static_cast<std::uint32_t>(kReferenceExcursion * ef);
+    const std::uint32_t modLength[2] = { lengthOf(Line::ModulatedAllpassL), lengthOf(Line::ModulatedAllpassR) };
+    for (int c = 0; c < 2; ++c) {
+        excursion_[c] = std::min(excursion, modLength[c]);
+        // With M = S the newest read (point 0) would be the sample not yet written; start at 1.
+        readPointMin_[c] = excursion_[c] < modLength[c] ? 0.0f : 1.0f;
+        readPointMax_[c] = std::max(readPointMin_[c], 2.0f * static_cast<float>(excursion_[c]) - kReadPointMargin);
+    }
+
+    for (int k = 0; k < kOutputTaps; ++k) {
+        tapOffset_[0][k] = scaled(kReferenceTapL[k], tf) - 1;
+        tapOffset_[1][k] = scaled(kReferenceTapR[k], tf) - 1;
+    }
+
+    // The whole loop: both delays, the modulated all-pass and the fixed all-pass of each half. An
+    // all-pass delays energy by its length on average, so leaving them out lengthens the decay.
+    long loop = 0;
+    for (Line l : { Line::DelayAL, Line::DelayBL, Line::DelayAR, Line::DelayBR, Line::ModulatedAllpassL,
+             Line::ModulatedAllpassR, Line::AllpassL, Line::AllpassR })
+        loop += static_cast<long>(lengthOf(l));
+    tankDelay_ = loop / 4;
+    deriveDecay();
+}
+
+void strev_f::deriveDecay()
+{
+    const double rt60 = rt60_;
+    const double fs = fs_;
+    const double decay = rt60 > 0.0 ? std::pow(10.0, -3.0 * static_cast<double>(tankDelay_) / (rt60 * fs)) : 0.0;
+    decay_ = static_cast<float>(decay);
+    diffusion2_ = static_cast<float>(std::clamp(static_cast<double>(decay_) + 0.15, 0.25, 0.5));
+
+    const double rho = rt60 > 0.0 ? std::pow(10.0, -3.0 / (rt60 * fs)) : 0.0;
+    for (int i = 0; i < kLines; ++i)
+        loss_[i] = static_cast<float>(std::pow(rho, static_cast<double>(length_[i])));
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < kOutputTaps; ++k)
+            tapGain_[c][k] = kTapSign[k] * static_cast<float>(std::pow(rho, static_cast<double>(tapOffset_[c][k])));
+
+    const double makeUp = 1.0 / magnitudeAt(dampL_, kDecayReferenceHz, fs);
+    const double halfDelayGain[2] = { static_cast<double>(lossOf(Line::DelayAL)) * lossOf(Line::DelayBL),
+        static_cast<double>(lossOf(Line::DelayAR)) * lossOf(Line::DelayBR) };
+    for (int c = 0; c < 2; ++c)
+        dampMakeUp_[c] = static_cast<float>(
+            halfDelayGain[c] > 0.0 ? std::min(makeUp, kMaxHalfLoopGain / halfDelayGain[c]) : makeUp);
+}
+
+void strev_f::setrt60(float seconds)
+{
+    rt60_ = seconds > 0.0f ? seconds : 0.0f;
+    deriveDecay();
+}
+
+void strev_f::setdccutfreq(float hz)
+{
+    dcCutHz_ = clampSetting(hz, 0.0f, 0.5f * fs_);
+    const double w = kPi * 2.0 * dcCutHz_ / fs_;
+    const double root3 = std::sqrt(3.0);
+    dcCoefficient_ = static_cast<float>((root3 - 2.0 * std::sin(w)) / (std::sin(w) + root3 * std::cos(w)));
+}
+
+void strev_f::setspin(float hz)
+{
+    spinHz_ = clampSetting(hz, 0.0f, 0.5f * fs_);
+    lfo1_.setFrequency(spinHz_, fs_);
+    lfo2_.setFrequency(static_cast<double>(spinHz_) + spinDiffHz_, fs_);
+}
+
+void strev_f::setspindiff(float hz)
+{
+    spinDiffHz_ = clampSetting(hz, 0.0f, 0.5f * fs_);
+    lfo2_.setFrequency(static_cast<double>(spinHz_) + spinDiffHz_, fs_);
+}
+
+void strev_f::setspinlimit(float hz)
+{
+    spinLimitHz_ = clampSetting(hz, 0.0f, 0.5f * fs_);
+    spinLimitL_.setLowpass(spinLimitHz_, fs_);
+    spinLimitR_ = spinLimitL_;
+}
+
+void strev_f::setwander(float value)
+{
+    wander_ = clampSetting(value, 0.0f, 1.0f);
+}
+
+void strev_f::mute()
+{
+    for (DelayLine& l : lines_)
+        l.clear();
+    dcLastIn_ = dcLastOut_ = 0.0f;
+    for (FirstOrderFilter* f : { &inputDamp_, &dampL_, &dampR_, &outputDampL_, &outputDampR_, &spinLimitL_, &spinLimitR_ })
+        f->clear();
+    lfo1_.reset();
+    lfo2_.reset();
+    noise_.reset();
+    interpolatedL_ = interpolatedR_ = 0.0f;
+}
+
+void strev_f::processreplace(const float* inL, const float* inR, float* outL, float* outR, long n)
+{
+    for (long done = 0; done < n; done += kBlock) {
+        const int count = static_cast<int>(std::min<long>(kBlock, n - done));
+        processBlock(inL + done, inR + done, outL + done, outR + done, count);
+    }
+}
+
+void strev_f::processBlock(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    alignas(16) float xL[kBlock], xR[kBlock], diffused[kBlock], noise[kBlock];
+    alignas(16) float etaL[kBlock], etaR[kBlock], coefL[kBlock], coefR[kBlock];
+    std::uint32_t readL[kBlock], readR[kBlock];
+    const std::uint32_t pos0 = pos_;
+
+    // Mono sum, DC cut, input damping. Local copies keep states in registers: the output stores
+    // could alias members.
+    {
+        const float g = dcCoefficient_;
+        float lastIn = dcLastIn_, lastOut = dcLastOut_;
+        FirstOrderFilter damp = inputDamp_;
+        for (int j = 0; j < n; ++j) {
+            xL[j] = sanitizeInput(inL[j]);
+            xR[j] = sanitizeInput(inR[j]);
+            const float x = (xL[j] + xR[j]) * 0.5f;
+            const float h = x - lastIn + g * lastOut;
+            lastIn = x;
+            lastOut = h;
+            diffused[j] = damp.process(h);
+        }
+        dcLastIn_ = lastIn;
+        dcLastOut_ = lastOut;
+        inputDamp_ = damp;
+    }
+
+    diffuse(line(Line::InputDiffuser1), lengthOf(Line::InputDiffuser1), idiffusion1_, diffused, n, pos0);
+    diffuse(line(Line::InputDiffuser2), lengthOf(Line::InputDiffuser2), idiffusion1_, diffused, n, pos0);
+    diffuse(line(Line::InputDiffuser3), lengthOf(Line::InputDiffuser3), idiffusion2_, diffused, n, pos0);
+    diffuse(line(Line::InputDiffuser4), lengthOf(Line::InputDiffuser4), idiffusion2_, diffused, n, pos0);
+
+    // Modulation: read points and coefficients of both modulated all-passes.
+    noise_.generate(noise, static_cast<std::size_t>(n));
+    {
+        SineLfo lfo1 = lfo1_, lfo2 = lfo2_;
+        FirstOrderFilter limitL = spinLimitL_, limitR = spinLimitR_;
+        const float wander = wander_, mn1 = modulationNoise1_, mn2 = modulationNoise2_, diff2 = diffusion2_;
+        const float excursionL = static_cast<float>(excursion_[0]);
+        const float excursionR = static_cast<float>(excursion_[1]);
+        const float minL = readPointMin_[0], maxL = readPointMax_[0];
+        const float minR = readPointMin_[1], maxR = readPointMax_[1];
+        const std::uint32_t baseL = lengthOf(Line::ModulatedAllpassL) - excursion_[0];
+        const std::uint32_t baseR = lengthOf(Line::ModulatedAllpassR) - excursion_[1];
+        for (int j = 0; j < n; ++j) {
+            const float nz = noise[j];
+            const float s1 = lfo1.step();
+            const float s2 = lfo2.step();
+            const float mL = limitL.process(wander * (s1 + mn1 * nz));
+            const float mR = limitR.process(wander * (s2 - mn1 * nz));
+            const float pL = std::min(std::max((mL + 1.0f) * excursionL, minL), maxL);
+            const float pR = std::min(std::max((mR + 1.0f) * excursionR, minR), maxR);
+            const auto iL = static_cast<std::uint32_t>(pL);
+            const auto iR = static_cast<std::uint32_t>(pR);
+            etaL[j] = 1.0f - (pL - static_cast<float>(iL));
+            etaR[j] = 1.0f - (pR - static_cast<float>(iR));
+            readL[j] = baseL + iL;
+            readR[j] = baseR + iR;
+            coefL[j] = diff2 + mn2 * nz;
+            coefR[j] = diff2 - mn2 * nz;
+        }
+        lfo1.renormalise();
+        lfo2.renormalise();
+        lfo1_ = lfo1;
+        lfo2_ = lfo2;
+        spinLimitL_ = limitL;
+        spinLimitR_ = limitR;
+    }
+
+    // The loop.
+    {
+        DelayLine& modL = line(Line::ModulatedAllpassL);
+        DelayLine& modR = line(Line::ModulatedAllpassR);
+        DelayLine& aL = line(Line::DelayAL);
+        DelayLine& aR = line(Line::DelayAR);
+        DelayLine& apL = line(Line::AllpassL);
+        DelayLine& apR = line(Line::AllpassR);
+        DelayLine& bL = line(Line::DelayBL);
+        DelayLine& bR = line(Line::DelayBR);
+        const std::uint32_t lenAL = lengthOf(Line::DelayAL), lenAR = lengthOf(Line::DelayAR);
+        const std::uint32_t lenApL = lengthOf(Line::AllpassL), lenApR = lengthOf(Line::AllpassR);
+        const std::uint32_t lenBL = lengthOf(Line::DelayBL), lenBR = lengthOf(Line::DelayBR);
+        const float lossModL = lossOf(Line::ModulatedAllpassL), lossModR = lossOf(Line::ModulatedAllpassR);
+        const float gainAL = lossOf(Line::DelayAL) * dampMakeUp_[0];
+        const float gainAR = lossOf(Line::DelayAR) * dampMakeUp_[1];
+        const float lossApL = lossOf(Line::AllpassL), lossApR = lossOf(Line::AllpassR);
+        const float lossBL = lossOf(Line::DelayBL), lossBR = lossOf(Line::DelayBR);
+        const std::array<std::uint32_t, kOutputTaps> tL = tapOffset_[0], tR = tapOffset_[1];
+        const std::array<float, kOutputTaps> gL = tapGain_[0], gR = tapGain_[1];
+        const float diff1 = diffusion1_;
+        float zL = interpolatedL_, zR = interpolatedR_;
+        FirstOrderFilter dampL = dampL_, dampR = dampR_;
+        FirstOrderFilter outDampL = outputDampL_, outDampR = outputDampR_;
+
+        for (int j = 0; j < n; ++j) {
+            const std::uint32_t p = pos0 + static_cast<std::uint32_t>(j);
+            const float x = diffused[j];
+            // The B outputs about to leave feed the opposite half.
+            const float inLeft = x + lossBR * bR.read(p, lenBR);
+            const float inRight = x + lossBL * bL.read(p, lenBL);
+
+            // Modulated all-passes; first-order all-pass interpolation between the two neighbours.
+            zL = modL.read(p, readL[j] + 1) + etaL[j] * (modL.read(p, readL[j]) - zL);
+            zR = modR.read(p, readR[j] + 1) + etaR[j] * (modR.read(p, readR[j]) - zR);
+            const float dModL = lossModL * zL;
+            const float dModR = lossModR * zR;
+            const float vModL = inLeft + coefL[j] * dModL;
+            const float vModR = inRight + coefR[j] * dModR;
+            modL.write(p, vModL);
+            modR.write(p, vModR);
+            aL.write(p, dModL - coefL[j] * vModL);
+            aR.write(p, dModR - coefR[j] * vModR);
+
+            const float fL = gainAL * dampL.process(aL.read(p, lenAL));
+            const float fR = gainAR * dampR.process(aR.read(p, lenAR));
+            const float dApL = lossApL * apL.read(p, lenApL);
+            const float dApR = lossApR * apR.read(p, lenApR);
+            const float vApL = fL - diff1 * dApL;
+            const float vApR = fR - diff1 * dApR;
+            apL.write(p, vApL);
+            apR.write(p, vApR);
+            bL.write(p, dApL + diff1 * vApL);
+            bR.write(p, dApR + diff1 * vApR);
+
+            const float pL = gL[0] * aR.read(p, tL[0]) + gL[1] * aR.read(p, tL[1]) + gL[2] * apR.read(p, tL[2])
+                + gL[3] * bR.read(p, tL[3]) + gL[4] * aL.read(p, tL[4]) + gL[5] * apL.read(p, tL[5])
+                + gL[6] * bL.read(p, tL[6]);
+            const float pR = gR[0] * aL.read(p, tR[0]) + gR[1] * aL.read(p, tR[1]) + gR[2] * apL.read(p, tR[2])
+                + gR[3] * bL.read(p, tR[3]) + gR[4] * aR.read(p, tR[4]) + gR[5] * apR.read(p, tR[5])
+                + gR[6] * bR.read(p, tR[6]);
+            const float oL = outDampL.process(pL);
+            const float oR = outDampR.process(pR);
+            outL[j] = oL * kWet1 + oR * kWet2 + kDry * xL[j];
+            outR[j] = oR * kWet1 + oL * kWet2 + kDry * xR[j];
+        }
+        interpolatedL_ = zL;
+        interpolatedR_ = zR;
+        dampL_ = dampL;
+        dampR_ = dampR;
+        outputDampL_ = outDampL;
+        outputDampR_ = outDampR;
+    }
+    pos_ = pos0 + static_cast<std::uint32_t>(n);
+}
+
+} // namespace fv3

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "fv3/DelayLine.h"
+#include "fv3/FirstOrderFilter.h"
+#include "fv3/FractalNoise.h"
+#include "fv3/SineLfo.h"
+
+namespace fv3 {
+
+// Plate tank after Dattorro (1997): DC cut, input damping and four input diffusers feed a
+// figure-of-eight loop of two halves (modulated all-pass, delay A, damping, all-pass, delay B);
+// seven signed taps per side form the output. Storage is sized in setSampleRate for rs = 1;
+// nothing else allocates. A fresh object processes with 48 kHz figures.
+class strev_f {
+public:
+    // Lines in the order of their reference lengths.
+    enum class Line {
+        InputDiffuser1,
+        InputDiffuser2,
+        InputDiffuser3,
+        InputDiffuser4,
+        ModulatedAllpassL,
+        ModulatedAllpassR,
+        AllpassL,
+        AllpassR,
+        DelayAL,
+        DelayBL,
+        DelayAR,
+        DelayBR,
+    };
+    static constexpr int kLines = 12;
+    static constexpr int kOutputTaps = 7;
+
+    strev_f();
+
+    void setSampleRate(float fs);
+    // Clamped into (0, 1]; a value equal to the current one is a no-op. A new value re-derives the
+    // lengths over the stored audio, so the tail keeps ringing.
+    void setRSFactor(float rs);
+    void mute();
+    // In-place use (inL == outL, inR == outR) is fine.
+    void processreplace(const float* inL, const float* inR, float* outL, float* outR, long n);
+
+    void setrt60(float seconds);
+    void setdccutfreq(float hz);
+    void setidiffusion1(float value) { idiffusion1_ = value; }
+    void setidiffusion2(float value) { idiffusion2_ = value; }
+    void setdiffusion1(float value) { diffusion1_ = value; }
+    void setdiffusion2(float value) { diffusion2_ = value; }
+    void setspin(float hz);
+    void setspindiff(float hz);
+    void setspinlimit(float hz);
+    void setwander(float value);
+    void setmodulationnoise1(float value) { modulationNoise1_ = value; }
+    void setmodulationnoise2(float value) { modulationNoise2_ = value; }
+
+    // Derived figures, exposed for tests and diagnostics. channel 0 = left, 1 = right.
+    long length(Line line) const { return static_cast<long>(length_[static_cast<int>(line)]); }
+    long excursion(int channel) const { return static_cast<long>(excursion_[channel]); }
+    // Output tap index: 1 reads the sample written this very sample.
+    long outputTap(int channel, int index) const { return static_cast<long>(tapOffset_[channel][index]) + 1; }
+    long tankDelay() const { return tankDelay_; }
+    float decay() const { return decay_; }
+    float diffusion2() const { return diffusion2_; }
+    float dcCutCoefficient() const { return dcCoefficient_; }
+
+private:
+    static constexpr int kBlock = 256;
+
+    void deriveLengths();
+    void deriveDecay();
+    void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n);
+
+    DelayLine& line(Line which) { return lines_[static_cast<int>(which)]; }
+    std::uint32_t lengthOf(Line which) const { return length_[static_cast<int>(which)]; }
+    float lossOf(Line which) const { return loss_[static_cast<int>(which)]; }
+
+    float fs_ = 48000.0f;
+    float rs_ = 1.0f;
+
+    float rt60_ = 2.0f;
+    float dcCutHz_ = 10.0f;
+    float idiffusion1_ = 0.75f;
+    float idiffusion2_ = 0.625f;
+    float diffusion1_ = 0.7f;
+    float diffusion2_ = 0.5f;
+    float spinHz_ = 1.0f;
+    float spinDiffHz_ = 0.1f;
+    float spinLimitHz_ = 10.0f;
+    float wander_ = 0.1f;
+    float modulationNoise1_ = 0.05f;
+    float modulationNoise2_ = 0.03f;
+
+    std::array<std::uint32_t, kLines> length_ {};
+    std::array<std::uint32_t, 2> excursion_ {};
+    std::array<std::array<std::uint32_t, kOutputTaps>, 2> tapOffset_ {};
+    // Clamp range of the modulated read point (m + 1) · M, per side.
+    std::array<float, 2> readPointMin_ {};
+    std::array<float, 2> readPointMax_ {};
+    long tankDelay_ = 0;
+    float decay_ = 0.0f;
+    float dcCoefficient_ = 0.0f;
+    // The decay is spread over the loop: each element of length D loses ρ^D (ρ = the per-sample
+    // loss for rt60), all-pass feedback paths included, and each output tap is weighted by
+    // ρ^index. Every mode then decays at the set rate and the tail starts on its envelope, which a
+    // few lumped gains cannot do at short decay times.
+    std::array<float, kLines> loss_ {};
+    std::array<std::array<float, kOutputTaps>, 2> tapGain_ {};
+    // Restores each half's 1 kHz level after its damping low-pass, so rt60 holds in the 1 kHz
+    // octave rather than only at DC.
+    std::array<float, 2> dampMakeUp_ {};
+
+    std::array<DelayLine, kLines> lines_;
+    std::uint32_t pos_ = 0;
+
+    float dcLastIn_ = 0.0f;
+    float dcLastOut_ = 0.0f;
+    FirstOrderFilter inputDamp_;
+    FirstOrderFilter dampL_, dampR_;
+    FirstOrderFilter outputDampL_, outputDampR_;
+    FirstOrderFilter spinLimitL_, spinLimitR_;
+    SineLfo lfo1_, lfo2_;
+    FractalNoise noise_;
+    float interpolatedL_ = 0.0f;
+    float interpolatedR_ = 0.0f;
+};
+
+} // namespace fv3

@@ -1,0 +1,109 @@
+#include "StageProbes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+juce::AudioBuffer<float> sine (int numChannels, int numSamples, float amplitude, double frequency, double sampleRate)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+    return buffer;
+}
+
+float magnitudeDb (const juce::dsp::IIR::Coefficients<float>& c, double frequency, double sampleRate)
+{
+    return juce::Decibels::gainToDecibels ((float) c.getMagnitudeForFrequency (frequency, sampleRate));
+}
+} // namespace
+
+TEST (AirEQ, ShelfGainFollowsTheAmount)
+{
+    struct Case { float percent; float shelfDb; };
+    const Case cases[] = { { 0.0f, 0.0f }, { 50.0f, 6.0f }, { 100.0f, 12.0f }, { 150.0f, 12.0f }, { -10.0f, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        AirEQ<float> air;
+        air.prepare (48000.0, 2);
+        air.setAmount (c.percent);
+        juce::AudioBuffer<float> block (2, 16);
+        for (int i = 0; i < 100; ++i)
+            air.processBlock (block);
+
+        const auto& coefficients = AirEQProbe<float>::coefficients (air);
+        EXPECT_NEAR (magnitudeDb (coefficients, 50.0, 48000.0), 0.0f, 0.05f) << c.percent;
+        EXPECT_NEAR (magnitudeDb (coefficients, 10000.0, 48000.0), c.shelfDb / 2.0f, 0.1f) << c.percent;
+        EXPECT_NEAR (magnitudeDb (coefficients, 22000.0, 48000.0), c.shelfDb, 0.6f) << c.percent;
+    }
+}
+
+TEST (AirEQ, AChangeGlidesOneStepPerBlockWhateverTheBlockSize)
+{
+    for (const int blockSize : { 1, 64, 2048 })
+    {
+        AirEQ<float> air;
+        air.prepare (48000.0, 2);
+        air.setAmount (100.0f);
+        juce::AudioBuffer<float> block (2, blockSize);
+        block.clear();
+
+        air.processBlock (block);
+        EXPECT_FLOAT_EQ (AirEQProbe<float>::currentGainDb (air), 0.125f) << blockSize;
+        for (int i = 1; i < 95; ++i)
+            air.processBlock (block);
+        EXPECT_LT (AirEQProbe<float>::currentGainDb (air), 12.0f) << blockSize;
+        air.processBlock (block);
+        EXPECT_FLOAT_EQ (AirEQProbe<float>::currentGainDb (air), 12.0f) << blockSize;
+    }
+}
+
+TEST (AnalogWarmth, IsBypassedAtOrBelowATenthOfAPercent)
+{
+    for (const float percent : { 0.0f, 0.1f })
+    {
+        AnalogWarmth<float> warmth;
+        warmth.prepare (48000.0, 512, 2);
+        warmth.setAmount (percent);
+        auto buffer = sine (2, 512, 0.9f, 1000.0, 48000.0);
+        const auto original = buffer;
+        warmth.processBlock (buffer);
+        EXPECT_FALSE (AnalogWarmthProbe<float>::isEnabled (warmth));
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (buffer.getSample (0, i), original.getSample (0, i));
+    }
+}
+
+TEST (AnalogWarmth, QuietSignalsLoseAboutOnePointFourDecibels)
+{
+    AnalogWarmth<float> warmth;
+    warmth.prepare (48000.0, 4800, 2);
+    warmth.setAmount (0.2f);
+    auto buffer = sine (2, 4800, 0.001f, 500.0, 48000.0);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        buffer = sine (2, 4800, 0.001f, 500.0, 48000.0);
+        warmth.processBlock (buffer);
+    }
+    // Drive 1.0028 into a curve with slope 0.85 at zero.
+    EXPECT_NEAR (buffer.getMagnitude (0, 2400, 2400), 0.001f * 0.85f * 1.0028f, 2.0e-5f);
+}
+
+TEST (AnalogWarmth, ASteadyQuarterAtFullDriveSettlesAtTheCurveValue)
+{
+    AnalogWarmth<float> warmth;
+    warmth.prepare (48000.0, 1024, 1);
+    warmth.setAmount (100.0f);
+    juce::AudioBuffer<float> buffer (1, 1024);
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.25f, 1024);
+        warmth.processBlock (buffer);
+    }
+    EXPECT_NEAR (AnalogWarmthProbe<float>::currentDrive (warmth), 3.98107f, 1.0e-4f);
+    EXPECT_NEAR (buffer.getSample (0, 1023), 0.759f, 1.0e-3f);
+}

@@ -1,0 +1,93 @@
+#include "StageProbes.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using LowPass = CutEQ<float, false>;
+using HighPass = CutEQ<float, true>;
+using LowPassProbe = CutEQProbe<float, false>;
+using HighPassProbe = CutEQProbe<float, true>;
+
+juce::Array<float> lowPassDesign (double sampleRate, float cutoff)
+{
+    return juce::dsp::IIR::Coefficients<float> (juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, cutoff, 0.7071f)).coefficients;
+}
+
+juce::AudioBuffer<float> impulses (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+    for (int channel = 0; channel < numChannels; ++channel)
+        buffer.setSample (channel, 0, 1.0f);
+    return buffer;
+}
+} // namespace
+
+TEST (CutEQ, AGlideRunsPerChannelAndEndsOnTheExactTargetDesign)
+{
+    LowPass eq;
+    eq.prepare (44100.0, 2);
+    eq.frequency.setTargetValue (1000.0f);
+
+    auto buffer = impulses (2, 512);
+    eq.processBlock (buffer);
+    EXPECT_EQ (LowPassProbe::coefficients (eq), lowPassDesign (44100.0, 1000.0f));
+
+    // The right channel runs after the left has used up the 88-step glide, so it hears a
+    // fixed 1000 Hz filter from its first sample, while the left hears the glide.
+    juce::dsp::IIR::Filter<float> fixed (new juce::dsp::IIR::Coefficients<float> (
+        juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (44100.0, 1000.0f, 0.7071f)));
+    auto reference = impulses (1, 512);
+    for (int i = 0; i < 512; ++i)
+        reference.setSample (0, i, fixed.processSample (reference.getSample (0, i)));
+
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), reference.getSample (0, i)) << i;
+    EXPECT_NE (buffer.getSample (0, 0), reference.getSample (0, 0));
+}
+
+TEST (CutEQ, PrepareRecentresAt20kHzWithTheRampLengthOfTheRate)
+{
+    struct Case { double sampleRate; int channels; int steps; size_t filters; };
+    const Case cases[] = { { 44100.0, 2, 88, 2 }, { 48000.0, 1, 96, 1 }, { 96000.0, 0, 192, 1 } };
+
+    for (const auto& c : cases)
+    {
+        HighPass eq;
+        eq.prepare (c.sampleRate, c.channels);
+        EXPECT_EQ (eq.frequency.getCurrentValue(), 20000.0f);
+        EXPECT_FALSE (eq.frequency.isSmoothing());
+        EXPECT_EQ (HighPassProbe::numFilters (eq), c.filters);
+
+        // One channel steps the glide once per sample.
+        eq.frequency.setTargetValue (20.0f);
+        juce::AudioBuffer<float> mono (1, c.steps - 1);
+        mono.clear();
+        eq.processBlock (mono);
+        EXPECT_TRUE (eq.frequency.isSmoothing()) << "one step short of the target at " << c.sampleRate;
+        mono.setSize (1, 1);
+        mono.clear();
+        eq.processBlock (mono);
+        EXPECT_EQ (eq.frequency.getCurrentValue(), 20.0f);
+    }
+}
+
+TEST (CutEQ, DesignsStayBelowHalfTheRateAtLowRates)
+{
+    for (const double sampleRate : { 22050.0, 32000.0 })
+    {
+        LowPass eq;
+        eq.prepare (sampleRate, 1);
+        const auto& c = LowPassProbe::coefficients (eq);
+        for (const auto value : c)
+            EXPECT_TRUE (std::isfinite (value));
+
+        // A stable, unity-gain low-pass: an impulse settles and DC passes.
+        juce::AudioBuffer<float> dc (1, 4096);
+        for (int i = 0; i < 4096; ++i)
+            dc.setSample (0, i, 1.0f);
+        eq.processBlock (dc);
+        EXPECT_NEAR (dc.getSample (0, 4095), 1.0f, 1.0e-4f) << sampleRate;
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "SolvanePlateDSP.h"
+
+// Read access to the engine's internals for tests.
+class SolvanePlateDSPProbe
+{
+public:
+    explicit SolvanePlateDSPProbe (SolvanePlateDSP& e) : engine (e) {}
+
+    const juce::SmoothedValue<float>& earlySend() const { return engine.earlySendSmoothed; }
+    const juce::SmoothedValue<float>& earlyLevel() const { return engine.earlyLvlSmoothed; }
+    const juce::SmoothedValue<float>& lateLevel() const { return engine.lateLvlSmoothed; }
+    const juce::SmoothedValue<float>& width() const { return engine.widthSmoothed; }
+    const juce::SmoothedValue<float>& modRate() const { return engine.modRateSmoothed; }
+    const juce::SmoothedValue<float>& modDepth() const { return engine.modDepthSmoothed; }
+    juce::SmoothedValue<float>& widthForWriting() { return engine.widthSmoothed; }
+
+    const juce::dsp::IIR::Coefficients<float>& tankInputCoefficients (int channel) const { return *engine.tankInputFilters[channel].coefficients; }
+    const juce::dsp::IIR::Coefficients<float>& highBandCoefficients (int channel) const { return *engine.highBandFilters[channel].coefficients; }
+    const juce::dsp::IIR::Coefficients<float>& lowBandCoefficients (int channel) const { return *engine.lowBandFilters[channel].coefficients; }
+    float highBandGain() const { return engine.highBandGain; }
+    float lowBandGain() const { return engine.lowBandGain; }
+
+    const fv3::earlyref_f& early() const { return engine.early; }
+    const fv3::strev_f& tank() const { return engine.tank; }
+    const PlateParams& appliedSettings() const { return engine.appliedSettings; }
+
+private:
+    SolvanePlateDSP& engine;
+};

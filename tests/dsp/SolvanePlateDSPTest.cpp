@@ -1,0 +1,343 @@
+#include "AllocationCounter.h"
+#include "SolvanePlateDSPProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+constexpr double rate48k = 48000.0;
+
+// Settings are applied before prepare: with no ramp length yet every smoother jumps to its
+// target, and prepare then keeps it there, so levels and width start settled.
+void prepareSettled (SolvanePlateDSP& engine, double sampleRate, const PlateParams& settings)
+{
+    engine.settings = settings;
+    engine.settings.changeCounter = 1;
+    engine.applySettings();
+    engine.prepare (sampleRate);
+}
+
+juce::AudioBuffer<float> noise (int numSamples, float level, unsigned seed = 1)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-level, level);
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, distribution (generator));
+    return buffer;
+}
+
+juce::AudioBuffer<float> render (SolvanePlateDSP& engine, const juce::AudioBuffer<float>& send)
+{
+    juce::AudioBuffer<float> wet (2, send.getNumSamples());
+    engine.render (send, wet, send.getNumSamples());
+    return wet;
+}
+
+double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
+{
+    double sum = 0.0;
+    for (int i = start; i < start + length; ++i)
+        sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+    return std::sqrt (sum / length);
+}
+} // namespace
+
+TEST (SolvanePlateDSP, RendersInSubBlocksOfAtMost256Samples)
+{
+    struct Case { int numSamples; int subBlocks; };
+    const Case cases[] = { { 0, 0 }, { 1, 1 }, { 256, 1 }, { 257, 2 }, { 600, 3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.numSamples);
+        SolvanePlateDSP engine;
+        engine.prepare (96000.0);
+        engine.settings.changeCounter = 1;
+        engine.applySettings();
+
+        // 960 and 1920 steps at 96 kHz: no smoother reaches its target within this block.
+        const SolvanePlateDSPProbe probe (engine);
+        const auto send = noise (std::max (c.numSamples, 1), 0.1f);
+        juce::AudioBuffer<float> wet (2, std::max (c.numSamples, 1));
+        wet.clear();
+        wet.setSample (0, 0, 42.0f);
+        engine.render (send, wet, c.numSamples);
+
+        EXPECT_FLOAT_EQ (probe.earlySend().getCurrentValue(), 0.3f * c.subBlocks / 960.0f);
+        EXPECT_FLOAT_EQ (probe.modRate().getCurrentValue(), 0.5f * c.subBlocks / 1920.0f);
+        EXPECT_FLOAT_EQ (probe.modDepth().getCurrentValue(), 1.0f * c.subBlocks / 1920.0f);
+        EXPECT_NEAR (probe.earlyLevel().getCurrentValue(), 1.0f * c.numSamples / 960.0f, 1.0e-5f);
+        EXPECT_NEAR (probe.lateLevel().getCurrentValue(), 1.0f * c.numSamples / 960.0f, 1.0e-5f);
+        EXPECT_NEAR (probe.width().getCurrentValue(), 1.0f * c.numSamples / 960.0f, 1.0e-5f);
+
+        if (c.numSamples == 0)
+            EXPECT_EQ (wet.getSample (0, 0), 42.0f) << "a block of no samples writes nothing";
+    }
+}
+
+TEST (SolvanePlateDSP, PrepareGivesTheSmoothersTheirRampLengths)
+{
+    SolvanePlateDSP engine;
+    engine.prepare (rate48k);
+    engine.settings.changeCounter = 1;
+    engine.applySettings();
+
+    const SolvanePlateDSPProbe probe (engine);
+    const auto send = noise (480, 0.1f);
+    render (engine, send);
+    EXPECT_FLOAT_EQ (probe.lateLevel().getCurrentValue(), 1.0f) << "level smoothers take 480 samples at 48 kHz";
+    EXPECT_FLOAT_EQ (probe.earlySend().getCurrentValue(), 0.3f * 2.0f / 480.0f) << "two sub-blocks of a 480-step ramp";
+    EXPECT_FLOAT_EQ (probe.modRate().getCurrentValue(), 0.5f * 2.0f / 960.0f) << "two sub-blocks of a 960-step ramp";
+}
+
+TEST (SolvanePlateDSP, LevelsSelectEarlyLateOrSilence)
+{
+    PlateParams settings;
+    settings.roomSize = 0.4f;
+    settings.preDelay = 12.0f;
+    const auto send = noise (4096, 0.5f);
+
+    {
+        SCOPED_TRACE ("both levels at 0");
+        SolvanePlateDSP engine;
+        settings.earlyLvl = 0.0f;
+        settings.lateLvl = 0.0f;
+        prepareSettled (engine, rate48k, settings);
+        const auto wet = render (engine, send);
+        EXPECT_EQ (wet.getMagnitude (0, wet.getNumSamples()), 0.0f);
+    }
+
+    {
+        SCOPED_TRACE ("late level at 0: the early reflections alone, scaled");
+        SolvanePlateDSP engine;
+        settings.earlyLvl = 0.6f;
+        settings.lateLvl = 0.0f;
+        prepareSettled (engine, rate48k, settings);
+        const auto wet = render (engine, send);
+
+        fv3::earlyref_f reference;
+        reference.setSampleRate ((float) rate48k);
+        const float size = settings.roomSize * 0.94f + 0.05f;
+        reference.setRSFactor (((size - 0.05f) * 0.88f) / 0.94f + 0.12f);
+        reference.setPreDelay (settings.preDelay);
+        juce::AudioBuffer<float> early (2, send.getNumSamples());
+        reference.processreplace (send.getReadPointer (0), send.getReadPointer (1),
+                                  early.getWritePointer (0), early.getWritePointer (1), send.getNumSamples());
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < send.getNumSamples(); ++i)
+                ASSERT_FLOAT_EQ (wet.getSample (channel, i), 0.6f * early.getSample (channel, i)) << channel << ":" << i;
+    }
+}
+
+TEST (SolvanePlateDSP, ZeroWidthMakesTheLateSignalMono)
+{
+    PlateParams settings;
+    settings.width = 0.0f;
+    settings.earlyLvl = 0.0f;
+    SolvanePlateDSP engine;
+    prepareSettled (engine, rate48k, settings);
+
+    auto send = noise (8192, 0.5f);
+    send.applyGain (1, 0, send.getNumSamples(), 0.3f);
+    const auto wet = render (engine, send);
+
+    EXPECT_GT (rms (wet, 0, 0, wet.getNumSamples()), 1.0e-3);
+    for (int i = 0; i < wet.getNumSamples(); ++i)
+        ASSERT_EQ (wet.getSample (0, i), wet.getSample (1, i)) << i;
+}
+
+TEST (SolvanePlateDSP, OutputStaysWithinTheLimitWhateverTheInputLevel)
+{
+    SolvanePlateDSP engine;
+    PlateParams settings;
+    settings.decay = 12.0f;
+    prepareSettled (engine, rate48k, settings);
+
+    const auto wet = render (engine, noise (48000, 1.0e6f));
+    EXPECT_LE (wet.getMagnitude (0, wet.getNumSamples()), 1.1f);
+    EXPECT_GE (wet.getMagnitude (0, wet.getNumSamples()), 1.1f) << "a huge input drives the output into the limit";
+}
+
+TEST (SolvanePlateDSP, DampingCornersAreClampedToTheirSafeRange)
+{
+    struct Case { double sampleRate; float hiFreq; float loFreq; float designedHi; float designedLo; };
+    const Case cases[] = {
+        { 44100.0, 1500.0f, 1000.0f, 2000.0f, 1000.0f },
+        { 44100.0, 20000.0f, 5.0f, 19845.0f, 20.0f },
+        { 48000.0, 20000.0f, 2500.0f, 20000.0f, 2000.0f },
+        { 22050.0, 20000.0f, 20.0f, 9922.5f, 20.0f },
+        { 96000.0, 6000.0f, 200.0f, 6000.0f, 200.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz: " + juce::String (c.hiFreq) + " / " + juce::String (c.loFreq));
+        SolvanePlateDSP engine;
+        engine.settings.dampingHiFreq = c.hiFreq;
+        engine.settings.dampingLoFreq = c.loFreq;
+        engine.prepare (c.sampleRate);
+
+        const juce::dsp::IIR::Coefficients<float> lowPass (juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (c.sampleRate, c.designedHi));
+        const juce::dsp::IIR::Coefficients<float> highPass (juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (c.sampleRate, c.designedLo));
+
+        const SolvanePlateDSPProbe probe (engine);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_EQ (probe.tankInputCoefficients (channel).coefficients, lowPass.coefficients);
+            EXPECT_EQ (probe.lowBandCoefficients (channel).coefficients, lowPass.coefficients);
+            EXPECT_EQ (probe.highBandCoefficients (channel).coefficients, highPass.coefficients);
+        }
+    }
+}
+
+TEST (SolvanePlateDSP, BandGainsFollowTheMultipliers)
+{
+    struct Case { float hiMult; float loMult; float highGain; float lowGain; };
+    const Case cases[] = { { 1.0f, 1.0f, 0.70795f, 0.84140f }, { 0.0f, 0.0f, 1.0f, 1.0f }, { 0.5f, 0.3f, 0.84140f, 0.94952f } };
+
+    for (const auto& c : cases)
+    {
+        SolvanePlateDSP engine;
+        engine.prepare (rate48k);
+        engine.settings.changeCounter = 1;
+        engine.settings.dampingHiMult = c.hiMult;
+        engine.settings.dampingLoMult = c.loMult;
+        engine.applySettings();
+
+        const SolvanePlateDSPProbe probe (engine);
+        EXPECT_NEAR (probe.highBandGain(), c.highGain, 1.0e-5f);
+        EXPECT_NEAR (probe.lowBandGain(), c.lowGain, 1.0e-5f);
+    }
+}
+
+TEST (SolvanePlateDSP, OutOfRangeSettingsAreClampedWhenApplied)
+{
+    SolvanePlateDSP engine;
+    engine.prepare (rate48k);
+    engine.settings.changeCounter = 1;
+    engine.settings.decay = 0.05f;
+    engine.settings.preDelay = 300.0f;
+    engine.settings.modRate = 0.02f;
+    engine.applySettings();
+
+    fv3::strev_f reference;
+    reference.setSampleRate ((float) rate48k);
+    reference.setRSFactor (engine.settings.roomSize * 0.94f + 0.05f);
+    reference.setrt60 (0.1f);
+
+    const SolvanePlateDSPProbe probe (engine);
+    EXPECT_EQ (probe.tank().decay(), reference.decay()) << "decay applied as 0.1 s";
+    EXPECT_EQ (probe.early().preDelaySamples(), 12000) << "pre-delay applied as 250 ms";
+    EXPECT_EQ (probe.modRate().getTargetValue(), 0.05f);
+}
+
+TEST (SolvanePlateDSP, AWidthOnlyChangeKeepsTheDampingFiltersRinging)
+{
+    // Two engines hear the same signal; one re-applies its settings after a width change, the
+    // other only has its width smoother moved. If re-applying cleared any filter or tail, their
+    // outputs would part.
+    const auto build = [] (SolvanePlateDSP& engine)
+    {
+        prepareSettled (engine, rate48k, PlateParams {});
+        render (engine, noise (4096, 0.5f));
+    };
+
+    SolvanePlateDSP reapplied, untouched;
+    build (reapplied);
+    build (untouched);
+
+    reapplied.settings.width = 0.4f;
+    reapplied.settings.changeCounter++;
+    reapplied.applySettings();
+    SolvanePlateDSPProbe (untouched).widthForWriting().setTargetValue (0.4f);
+
+    const auto silence = noise (2048, 0.0f);
+    const auto a = render (reapplied, silence);
+    const auto b = render (untouched, silence);
+    EXPECT_GT (rms (a, 0, 0, 2048), 1.0e-4);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_EQ (a.getSample (channel, i), b.getSample (channel, i)) << channel << ":" << i;
+}
+
+TEST (SolvanePlateDSP, UnchangedSettingsAreNotAppliedAgain)
+{
+    SolvanePlateDSP engine;
+    engine.prepare (rate48k);
+    engine.settings.changeCounter = 1;
+    engine.applySettings();
+    const SolvanePlateDSPProbe probe (engine);
+    EXPECT_EQ (probe.appliedSettings(), engine.settings);
+
+    // A NaN never compares equal, so such a record is applied on every call.
+    PlateParams withNaN;
+    withNaN.decay = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_NE (withNaN, withNaN);
+    EXPECT_EQ (PlateParams {}, PlateParams {});
+}
+
+TEST (SolvanePlateDSP, ApplyingAndRenderingNeverAllocate)
+{
+    SolvanePlateDSP engine;
+    engine.prepare (rate48k);
+
+    std::mt19937 generator (7);
+    std::uniform_real_distribution<float> unit (-0.2f, 1.2f);
+    const auto send = noise (1000, 0.5f);
+    juce::AudioBuffer<float> wet (2, 1000);
+
+    for (int change = 0; change < 200; ++change)
+    {
+        auto& s = engine.settings;
+        s.changeCounter++;
+        for (auto* field : { &s.roomSize, &s.width, &s.diffusion, &s.modDepth, &s.earlySend, &s.earlyLvl,
+                             &s.lateLvl, &s.dampingHiMult, &s.dampingLoMult, &s.inDamp, &s.tankDamp, &s.outDamp,
+                             &s.wander, &s.spinDiff })
+            *field = unit (generator);
+        s.decay = unit (generator) * 14.0f;
+        s.preDelay = unit (generator) * 300.0f;
+        s.modRate = unit (generator) * 6.0f;
+        s.dampingHiFreq = unit (generator) * 24000.0f;
+        s.dampingLoFreq = unit (generator) * 2500.0f;
+        s.dcCut = unit (generator) * 250.0f;
+        s.spinLim = unit (generator) * 12.0f;
+
+        const ScopedAllocationCount allocations;
+        engine.applySettings();
+        engine.render (send, wet, 1 + change * 5);
+        ASSERT_EQ (allocations.allocations(), 0u) << "change " << change;
+    }
+}
+
+TEST (SolvanePlateDSP, RingsOutAtEveryHostRate)
+{
+    for (const double sampleRate : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        SolvanePlateDSP engine;
+        prepareSettled (engine, sampleRate, PlateParams {});
+
+        const int length = (int) sampleRate;
+        juce::AudioBuffer<float> send (2, length);
+        send.clear();
+        send.setSample (0, 0, 1.0f);
+        send.setSample (1, 0, 1.0f);
+        const auto wet = render (engine, send);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int i = 0; i < length; ++i)
+                ASSERT_TRUE (std::isfinite (wet.getSample (channel, i)));
+            const auto early = rms (wet, channel, length / 10, length / 10);
+            const auto late = rms (wet, channel, length * 8 / 10, length / 10);
+            EXPECT_GT (late, 1.0e-6) << "the tail is still ringing after 0.8 s";
+            EXPECT_LT (late, early) << "and it decays";
+        }
+    }
+}

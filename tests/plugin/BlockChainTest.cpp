@@ -1,0 +1,208 @@
+#include "AllocationCounter.h"
+#include "SolvanePlateAudioProcessorProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+void setParameter (SolvanePlateAudioProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.valueTreeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+juce::AudioBuffer<float> noise (int numSamples, float level, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-level, level);
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (channel, i, distribution (generator));
+    return buffer;
+}
+
+// Runs the same input through a fresh processor with the given parameter values.
+juce::AudioBuffer<float> processFresh (std::initializer_list<std::pair<const char*, float>> values,
+                                       const juce::AudioBuffer<float>& input, int blockSize = 256)
+{
+    SolvanePlateAudioProcessor processor;
+    for (const auto& [id, value] : values)
+        setParameter (processor, id, value);
+    processor.prepareToPlay (48000.0, blockSize);
+
+    auto output = input;
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start,
+                                        juce::jmin (blockSize, output.getNumSamples() - start));
+        processor.processBlock (block, midi);
+    }
+    return output;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (BlockChain, MixBlendsDryAndWetLinearly)
+{
+    const auto input = noise (4096, 0.5f, 3);
+    const auto dry = processFresh ({ { "mix", 0.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, input);
+    const auto half = processFresh ({ { "mix", 50.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, input);
+    const auto wet = processFresh ({ { "mix", 100.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, input);
+
+    const float gains = juce::Decibels::decibelsToGain (6.0f) * juce::Decibels::decibelsToGain (-3.0f);
+    double wetEnergy = 0.0;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            ASSERT_NEAR (dry.getSample (channel, i), input.getSample (channel, i) * gains, 1.0e-6f);
+            ASSERT_NEAR (half.getSample (channel, i), 0.5f * (dry.getSample (channel, i) + wet.getSample (channel, i)), 1.0e-6f);
+            wetEnergy += (double) wet.getSample (channel, i) * wet.getSample (channel, i);
+        }
+    }
+    EXPECT_GT (wetEnergy, 1.0);
+}
+
+TEST (BlockChain, OppositeInputAndOutputGainsCancel)
+{
+    const auto input = noise (2048, 0.9f, 5);
+    const auto output = processFresh ({ { "mix", 0.0f }, { "inputGain", 24.0f }, { "outputGain", -24.0f } }, input);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i), 1.0e-6f);
+}
+
+TEST (BlockChain, TheChangeCounterWrapsAndNeverTakesZero)
+{
+    SolvanePlateAudioProcessor processor;
+    SolvanePlateAudioProcessorProbe probe (processor);
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+
+    block.clear();
+    processor.processBlock (block, midi);
+    const auto afterPrepare = probe.engineSettings().changeCounter;
+    EXPECT_GT (afterPrepare, 0) << "the first block after prepare re-applies";
+
+    block.clear();
+    processor.processBlock (block, midi);
+    EXPECT_EQ (probe.engineSettings().changeCounter, afterPrepare) << "unchanged settings keep their stamp";
+
+    probe.engineSettings().changeCounter = 99998;
+    setParameter (processor, "decay", 3.0f);
+    processor.processBlock (block, midi);
+    EXPECT_EQ (probe.engineSettings().changeCounter, 1);
+    EXPECT_EQ (std::memcmp (&probe.engineSettings(), &probe.settingsSnapshot(), sizeof (PlateParams)), 0);
+
+    processor.loadPreset (5);
+    processor.processBlock (block, midi);
+    EXPECT_GE (probe.engineSettings().changeCounter, 2) << "a preset load forces a new stamp";
+
+    processor.prepareToPlay (48000.0, 64);
+    const auto beforeBlock = probe.engineSettings().changeCounter;
+    processor.processBlock (block, midi);
+    EXPECT_EQ (probe.engineSettings().changeCounter, beforeBlock + 1) << "prepare forces a re-apply";
+}
+
+TEST (BlockChain, RunsAtEveryRateAndBlockSizeAndRingsOut)
+{
+    std::mt19937 generator (11);
+    std::uniform_int_distribution<int> randomSize (1, 3000);
+
+    for (const double sampleRate : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        for (const int blockSize : { 1, 17, 64, 256, 4096, 0 })
+        {
+            SCOPED_TRACE (juce::String (sampleRate) + " Hz, block " + juce::String (blockSize));
+            SolvanePlateAudioProcessor processor;
+            setParameter (processor, "colorWarmth", 60.0f);
+            setParameter (processor, "colorAir", 60.0f);
+            setParameter (processor, "focusStrength", 50.0f);
+            processor.prepareToPlay (sampleRate, blockSize == 0 ? 512 : blockSize);
+
+            const int length = (int) (sampleRate * 0.6);
+            auto audio = noise (length, 0.8f, 13);
+            audio.clear (0, length / 3, length - length / 3);
+            juce::MidiBuffer midi;
+            for (int start = 0; start < length;)
+            {
+                const int size = juce::jmin (blockSize == 0 ? randomSize (generator) : blockSize, length - start);
+                juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, size);
+                processor.processBlock (block, midi);
+                start += size;
+            }
+
+            ASSERT_TRUE (allFinite (audio));
+            EXPECT_LE (audio.getMagnitude (0, length), 2.0f);
+            EXPECT_GT (audio.getRMSLevel (0, length - length / 10, length / 10), 1.0e-4f) << "the tail still rings after the input stops";
+        }
+    }
+}
+
+TEST (BlockChain, ProcessingNeverAllocatesWhileEverythingIsAutomated)
+{
+    SolvanePlateAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    std::mt19937 generator (17);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    auto input = noise (1024, 0.5f, 19);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 300; ++block)
+    {
+        // Every parameter moves, presets included, and some blocks exceed the prepared size.
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (unit (generator));
+
+        juce::AudioBuffer<float> audio (input.getArrayOfWritePointers(), 2, 0, block % 3 == 0 ? 1024 : 200);
+        const ScopedAllocationCount allocations;
+        processor.processBlock (audio, midi);
+        ASSERT_EQ (allocations.allocations(), 0u) << "block " << block;
+    }
+}
+
+TEST (BlockChain, TheWetPathRecoversWithinOneBlockFromNonFiniteInput)
+{
+    SolvanePlateAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::MidiBuffer midi;
+
+    auto poisoned = noise (256, 0.5f, 23);
+    poisoned.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    poisoned.setSample (1, 20, std::numeric_limits<float>::infinity());
+    poisoned.setSample (1, 30, -1.0e30f);
+    processor.processBlock (poisoned, midi);
+
+    auto next = noise (256, 0.5f, 29);
+    processor.processBlock (next, midi);
+    EXPECT_TRUE (allFinite (next));
+    EXPECT_GT (next.getRMSLevel (0, 0, 256), 1.0e-3f) << "the reverb still responds";
+}
+
+TEST (BlockChain, ReportsATailThatCoversTheDecayAndPreDelay)
+{
+    SolvanePlateAudioProcessor processor;
+    setParameter (processor, "decay", 12.0f);
+    setParameter (processor, "preDelay", 250.0f);
+    EXPECT_GE (processor.getTailLengthSeconds(), 24.25);
+
+    setParameter (processor, "decay", 0.5f);
+    setParameter (processor, "preDelay", 0.0f);
+    EXPECT_GE (processor.getTailLengthSeconds(), 1.0);
+    EXPECT_LT (processor.getTailLengthSeconds(), 2.0);
+}
