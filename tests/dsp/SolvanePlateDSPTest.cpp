@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "StereoNoise.h"
 #include "SolvanePlateDSPProbe.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,6 @@ void prepareSettled (SolvanePlateDSP& engine, double sampleRate, const PlatePara
     engine.settings.changeCounter = 1;
     engine.applySettings();
     engine.prepare (sampleRate);
-}
-
-juce::AudioBuffer<float> noise (int numSamples, float level, unsigned seed = 1)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-level, level);
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (channel, i, distribution (generator));
-    return buffer;
 }
 
 juce::AudioBuffer<float> render (SolvanePlateDSP& engine, const juce::AudioBuffer<float>& send)
@@ -62,7 +52,7 @@ TEST (SolvanePlateDSP, RendersInSubBlocksOfAtMost256Samples)
 
         // 960 and 1920 steps at 96 kHz: no smoother reaches its target within this block.
         const SolvanePlateDSPProbe probe (engine);
-        const auto send = noise (std::max (c.numSamples, 1), 0.1f);
+        const auto send = stereoNoise (std::max (c.numSamples, 1), 0.1f);
         juce::AudioBuffer<float> wet (2, std::max (c.numSamples, 1));
         wet.clear();
         wet.setSample (0, 0, 42.0f);
@@ -88,7 +78,7 @@ TEST (SolvanePlateDSP, PrepareGivesTheSmoothersTheirRampLengths)
     engine.applySettings();
 
     const SolvanePlateDSPProbe probe (engine);
-    const auto send = noise (480, 0.1f);
+    const auto send = stereoNoise (480, 0.1f);
     render (engine, send);
     EXPECT_FLOAT_EQ (probe.lateLevel().getCurrentValue(), 1.0f) << "level smoothers take 480 samples at 48 kHz";
     EXPECT_FLOAT_EQ (probe.earlySend().getCurrentValue(), 0.3f * 2.0f / 480.0f) << "two sub-blocks of a 480-step ramp";
@@ -100,7 +90,7 @@ TEST (SolvanePlateDSP, LevelsSelectEarlyLateOrSilence)
     PlateParams settings;
     settings.roomSize = 0.4f;
     settings.preDelay = 12.0f;
-    const auto send = noise (4096, 0.5f);
+    const auto send = stereoNoise (4096, 0.5f);
 
     {
         SCOPED_TRACE ("both levels at 0");
@@ -143,7 +133,7 @@ TEST (SolvanePlateDSP, ZeroWidthMakesTheLateSignalMono)
     SolvanePlateDSP engine;
     prepareSettled (engine, rate48k, settings);
 
-    auto send = noise (8192, 0.5f);
+    auto send = stereoNoise (8192, 0.5f);
     send.applyGain (1, 0, send.getNumSamples(), 0.3f);
     const auto wet = render (engine, send);
 
@@ -159,7 +149,7 @@ TEST (SolvanePlateDSP, OutputStaysWithinTheLimitWhateverTheInputLevel)
     settings.decay = 12.0f;
     prepareSettled (engine, rate48k, settings);
 
-    const auto wet = render (engine, noise (48000, 1.0e6f));
+    const auto wet = render (engine, stereoNoise (48000, 1.0e6f));
     EXPECT_LE (wet.getMagnitude (0, wet.getNumSamples()), 1.1f);
     EXPECT_GE (wet.getMagnitude (0, wet.getNumSamples()), 1.1f) << "a huge input drives the output into the limit";
 }
@@ -245,7 +235,7 @@ TEST (SolvanePlateDSP, AWidthOnlyChangeKeepsTheDampingFiltersRinging)
     const auto build = [] (SolvanePlateDSP& engine)
     {
         prepareSettled (engine, rate48k, PlateParams {});
-        render (engine, noise (4096, 0.5f));
+        render (engine, stereoNoise (4096, 0.5f));
     };
 
     SolvanePlateDSP reapplied, untouched;
@@ -257,7 +247,7 @@ TEST (SolvanePlateDSP, AWidthOnlyChangeKeepsTheDampingFiltersRinging)
     reapplied.applySettings();
     SolvanePlateDSPProbe (untouched).widthForWriting().setTargetValue (0.4f);
 
-    const auto silence = noise (2048, 0.0f);
+    const auto silence = stereoNoise (2048, 0.0f);
     const auto a = render (reapplied, silence);
     const auto b = render (untouched, silence);
     EXPECT_GT (rms (a, 0, 0, 2048), 1.0e-4);
@@ -289,7 +279,7 @@ TEST (SolvanePlateDSP, ApplyingAndRenderingNeverAllocate)
 
     std::mt19937 generator (7);
     std::uniform_real_distribution<float> unit (-0.2f, 1.2f);
-    const auto send = noise (1000, 0.5f);
+    const auto send = stereoNoise (1000, 0.5f);
     juce::AudioBuffer<float> wet (2, 1000);
 
     for (int change = 0; change < 200; ++change)

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "StereoNoise.h"
 #include "SolvanePlateAudioProcessorProbe.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,6 @@ void setParameter (SolvanePlateAudioProcessor& processor, const char* id, float 
 {
     auto* parameter = processor.valueTreeState.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
-juce::AudioBuffer<float> noise (int numSamples, float level, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-level, level);
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (channel, i, distribution (generator));
-    return buffer;
 }
 
 // Runs the same input through a fresh processor with the given parameter values.
@@ -57,7 +47,7 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 
 TEST (BlockChain, MixBlendsDryAndWetLinearly)
 {
-    const auto input = noise (4096, 0.5f, 3);
+    const auto input = stereoNoise (4096, 0.5f, 3);
     const auto dry = processFresh ({ { "mix", 0.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, input);
     const auto half = processFresh ({ { "mix", 50.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, input);
     const auto wet = processFresh ({ { "mix", 100.0f }, { "inputGain", 6.0f }, { "outputGain", -3.0f } }, input);
@@ -78,7 +68,7 @@ TEST (BlockChain, MixBlendsDryAndWetLinearly)
 
 TEST (BlockChain, OppositeInputAndOutputGainsCancel)
 {
-    const auto input = noise (2048, 0.9f, 5);
+    const auto input = stereoNoise (2048, 0.9f, 5);
     const auto output = processFresh ({ { "mix", 0.0f }, { "inputGain", 24.0f }, { "outputGain", -24.0f } }, input);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < input.getNumSamples(); ++i)
@@ -135,7 +125,7 @@ TEST (BlockChain, RunsAtEveryRateAndBlockSizeAndRingsOut)
             processor.prepareToPlay (sampleRate, blockSize == 0 ? 512 : blockSize);
 
             const int length = (int) (sampleRate * 0.6);
-            auto audio = noise (length, 0.8f, 13);
+            auto audio = stereoNoise (length, 0.8f, 13);
             audio.clear (0, length / 3, length - length / 3);
             juce::MidiBuffer midi;
             for (int start = 0; start < length;)
@@ -160,7 +150,7 @@ TEST (BlockChain, ProcessingNeverAllocatesWhileEverythingIsAutomated)
 
     std::mt19937 generator (17);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    auto input = noise (1024, 0.5f, 19);
+    auto input = stereoNoise (1024, 0.5f, 19);
     juce::MidiBuffer midi;
 
     for (int block = 0; block < 300; ++block)
@@ -182,13 +172,13 @@ TEST (BlockChain, TheWetPathRecoversWithinOneBlockFromNonFiniteInput)
     processor.prepareToPlay (48000.0, 256);
     juce::MidiBuffer midi;
 
-    auto poisoned = noise (256, 0.5f, 23);
+    auto poisoned = stereoNoise (256, 0.5f, 23);
     poisoned.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
     poisoned.setSample (1, 20, std::numeric_limits<float>::infinity());
     poisoned.setSample (1, 30, -1.0e30f);
     processor.processBlock (poisoned, midi);
 
-    auto next = noise (256, 0.5f, 29);
+    auto next = stereoNoise (256, 0.5f, 29);
     processor.processBlock (next, midi);
     EXPECT_TRUE (allFinite (next));
     EXPECT_GT (next.getRMSLevel (0, 0, 256), 1.0e-3f) << "the reverb still responds";
