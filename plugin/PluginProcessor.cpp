@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "PlatePresets.h"
+#include "PluginEditor.h"
 
 #include <cstring>
 
@@ -376,7 +377,7 @@ bool SolvanePlateAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* SolvanePlateAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new SolvanePlateAudioProcessorEditor (*this, valueTreeState);
 }
 
 bool SolvanePlateAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,351 @@
+#include "PluginEditor.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+#include <utility>
+
+namespace
+{
+// A rectangle in the pixels of the 1600 x 800 page pictures, which the window shows at half size.
+struct DesignRect
+{
+    float x, y, width, height;
+};
+
+juce::Rectangle<int> toEditorBounds (DesignRect r)
+{
+    // roundToInt rounds halves to even, so 16.5 becomes 16 and 327.5 becomes 328.
+    return { juce::roundToInt (r.x * 0.5f), juce::roundToInt (r.y * 0.5f),
+             juce::roundToInt (r.width * 0.5f), juce::roundToInt (r.height * 0.5f) };
+}
+
+// In window pixels: each covers its page's caption in the picture with a margin.
+juce::Rectangle<int> pageNavBounds (int page)
+{
+    return page != 0 ? juce::Rectangle<int> (10, 13, 144, 29)
+                     : juce::Rectangle<int> (655, 13, 136, 29);
+}
+
+juce::Image pagePicture (int page)
+{
+    return page != 0 ? juce::ImageCache::getFromMemory (BinaryData::advanced_png, BinaryData::advanced_pngSize)
+                     : juce::ImageCache::getFromMemory (BinaryData::front_png, BinaryData::front_pngSize);
+}
+
+juce::Font createLabelFont()
+{
+    const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf,
+                                                                  (size_t) BinaryData::DMSansRegular_ttfSize);
+    auto font = typeface != nullptr ? juce::Font (typeface) : juce::Font();
+    font.setHeight (18.0f);
+    font.setExtraKerningFactor (0.1f);
+    return font;
+}
+
+constexpr size_t decayKnobIndex = 3;
+const DesignRect presetBoxDesign { 550.0f, 187.8f, 500.0f, 80.0f };
+} // namespace
+
+struct SolvanePlateAudioProcessorEditor::ControlRow
+{
+    const char* parameterID;
+    const char* labelText;
+    const char* suffix;
+    float minimum, maximum;
+    DesignRect control, label;
+
+    juce::String valueText (double value) const { return juce::String (value, 2) + suffix; }
+};
+
+const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEditor::frontKnobRows[7] = {
+    { "focusStrength", "Strength", " %", 0.0f, 100.0f, { 200.8f, 294.5f, 106.8f, 106.8f }, { 154.1f, 412.2f, 200.0f, 33.0f } },
+    { "focusRecovery", "Recovery", " ms", 10.0f, 1200.0f, { 200.8f, 481.4f, 106.8f, 106.8f }, { 154.1f, 599.2f, 200.0f, 33.0f } },
+    { "preDelay", "PreDelay", " ms", 0.0f, 250.0f, { 502.4f, 481.4f, 106.8f, 106.8f }, { 455.8f, 599.2f, 200.0f, 33.0f } },
+    { "decay", "Decay", " s", 0.1f, 12.0f, { 655.0f, 298.3f, 289.9f, 289.9f }, { 700.0f, 599.2f, 200.0f, 33.0f } },
+    { "diffusion", "Diffuse", " %", 0.0f, 100.0f, { 990.8f, 481.4f, 106.8f, 106.8f }, { 944.2f, 599.2f, 200.0f, 33.0f } },
+    { "colorAir", "Air", " %", 0.0f, 100.0f, { 1291.8f, 294.5f, 106.8f, 106.8f }, { 1245.2f, 412.2f, 200.0f, 33.0f } },
+    { "colorWarmth", "Warmth", " %", 0.0f, 100.0f, { 1291.8f, 481.4f, 106.8f, 106.8f }, { 1245.2f, 599.2f, 200.0f, 33.0f } },
+};
+
+const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEditor::advancedKnobRows[10] = {
+    { "roomSize", "Space Size", " %", 0.0f, 100.0f, { 201.4f, 267.8f, 106.8f, 106.8f }, { 155.1f, 385.8f, 200.0f, 33.0f } },
+    { "width", "Space Width", " %", 0.0f, 100.0f, { 201.4f, 481.4f, 106.8f, 106.8f }, { 155.1f, 599.2f, 200.0f, 33.0f } },
+    { "dampingHiFreq", "Freq", " Hz", 1000.0f, 20000.0f, { 473.8f, 267.8f, 106.8f, 106.8f }, { 427.6f, 385.8f, 200.0f, 33.0f } },
+    { "dampingHiMult", "Mult", " x", 0.0f, 1.0f, { 473.8f, 481.4f, 106.8f, 106.8f }, { 427.6f, 599.2f, 200.0f, 33.0f } },
+    { "dampingLoFreq", "Freq", " Hz", 20.0f, 1000.0f, { 746.6f, 267.8f, 106.8f, 106.8f }, { 700.0f, 385.8f, 200.0f, 33.0f } },
+    { "dampingLoMult", "Mult", " x", 0.0f, 1.0f, { 746.6f, 481.4f, 106.8f, 106.8f }, { 700.0f, 599.2f, 200.0f, 33.0f } },
+    { "modRate", "Rate", " Hz", 0.02f, 5.0f, { 1019.2f, 267.8f, 106.8f, 106.8f }, { 972.4f, 385.8f, 200.0f, 33.0f } },
+    { "modDepth", "Depth", " %", 0.0f, 100.0f, { 1019.2f, 481.4f, 106.8f, 106.8f }, { 972.4f, 599.2f, 200.0f, 33.0f } },
+    { "eqHiCut", "HiCut", " Hz", 1000.0f, 20000.0f, { 1291.8f, 267.8f, 106.8f, 106.8f }, { 1244.9f, 385.8f, 200.0f, 33.0f } },
+    { "eqLoCut", "LoCut", " Hz", 20.0f, 1000.0f, { 1291.8f, 481.4f, 106.8f, 106.8f }, { 1244.9f, 599.2f, 200.0f, 33.0f } },
+};
+
+const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEditor::levelSliderRows[3] = {
+    { "inputGain", "IN", " dB", -24.0f, 24.0f, { 189.4f, 707.0f, 290.0f, 30.0f }, { 277.9f, 745.4f, 117.5f, 33.0f } },
+    { "mix", "MIX", " %", 0.0f, 100.0f, { 652.7f, 707.0f, 290.0f, 30.0f }, { 741.2f, 745.4f, 117.5f, 33.0f } },
+    { "outputGain", "OUT", " dB", -24.0f, 24.0f, { 1116.1f, 707.0f, 290.0f, 30.0f }, { 1204.6f, 745.4f, 117.5f, 33.0f } },
+};
+
+//==============================================================================
+SolvanePlateAudioProcessorEditor::SolvanePlateAudioProcessorEditor (SolvanePlateAudioProcessor& processorToEdit,
+                                                                    juce::AudioProcessorValueTreeState& state)
+    : juce::AudioProcessorEditor (processorToEdit),
+      audioProcessor (processorToEdit),
+      valueTreeState (state)
+{
+    backgroundImage = pagePicture (0);
+    initializeControls();
+    setSize (800, 400);
+}
+
+SolvanePlateAudioProcessorEditor::~SolvanePlateAudioProcessorEditor()
+{
+    // The look-and-feels are members declared after the controls, so they die first.
+    presetBox.setLookAndFeel (nullptr);
+
+    for (auto& knob : frontKnobs)
+        knob.setLookAndFeel (nullptr);
+
+    for (auto& knob : advancedKnobs)
+        knob.setLookAndFeel (nullptr);
+
+    for (auto& slider : levelSliders)
+        slider.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void SolvanePlateAudioProcessorEditor::initializeControls()
+{
+    labelFont = createLabelFont();
+
+    for (size_t i = 0; i < frontKnobs.size(); ++i)
+    {
+        setupRotaryControl (frontKnobs[i], frontKnobLabels[i], frontKnobAttachments[i], frontKnobRows[i]);
+
+        if (i == decayKnobIndex)
+            frontKnobs[i].setLookAndFeel (&largeKnobLookAndFeel);
+    }
+
+    for (size_t i = 0; i < advancedKnobs.size(); ++i)
+        setupRotaryControl (advancedKnobs[i], advancedKnobLabels[i], advancedKnobAttachments[i], advancedKnobRows[i]);
+
+    for (size_t i = 0; i < levelSliders.size(); ++i)
+        setupLinearControl (levelSliders[i], levelSliderLabels[i], levelSliderAttachments[i], levelSliderRows[i]);
+
+    setupPresetBox();
+    bindPageParameter();
+}
+
+void SolvanePlateAudioProcessorEditor::setupRotaryControl (juce::Slider& slider, juce::Label& label,
+                                                           std::unique_ptr<SliderAttachment>& attachment,
+                                                           const ControlRow& row)
+{
+    slider.setLookAndFeel (&dotKnobLookAndFeel);
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setPopupDisplayEnabled (false, false, this);
+    setupControl (slider, label, attachment, row);
+}
+
+void SolvanePlateAudioProcessorEditor::setupLinearControl (juce::Slider& slider, juce::Label& label,
+                                                           std::unique_ptr<SliderAttachment>& attachment,
+                                                           const ControlRow& row)
+{
+    slider.setLookAndFeel (&horizontalSliderLookAndFeel);
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    setupControl (slider, label, attachment, row);
+}
+
+// The label under a control shows its name, shows the value while the control is dragged, and
+// takes a typed value.
+void SolvanePlateAudioProcessorEditor::setupControl (juce::Slider& slider, juce::Label& label,
+                                                     std::unique_ptr<SliderAttachment>& attachment,
+                                                     const ControlRow& row)
+{
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRange (row.minimum, row.maximum);
+    slider.setName (row.parameterID);
+    slider.setTextValueSuffix (row.suffix);
+    addAndMakeVisible (slider);
+
+    label.setName (juce::String (row.parameterID) + "Label");
+    label.setFont (labelFont);
+    label.setJustificationType (juce::Justification::centred);
+    label.setEditable (true, true, false);
+    label.setText (row.labelText, juce::dontSendNotification);
+    addAndMakeVisible (label);
+
+    // Only a drag shows the value: host automation and presets must not overwrite the name.
+    slider.onValueChange = [&slider, &label, &row]
+    {
+        if (slider.isMouseButtonDown())
+            label.setText (row.valueText (slider.getValue()), juce::dontSendNotification);
+    };
+
+    slider.onDragEnd = [&label, &row] { label.setText (row.labelText, juce::dontSendNotification); };
+
+    label.onEditorShow = [this, &slider, &label, &row]
+    {
+        entryCancelled = false;
+
+        if (auto* editor = label.getCurrentTextEditor())
+        {
+            editor->setText (row.valueText (slider.getValue()), false);
+            editor->selectAll();
+            editor->addKeyListener (this);
+        }
+    };
+
+    label.onEditorHide = [this, &slider, &label, &row]
+    {
+        if (! std::exchange (entryCancelled, false))
+            applyTypedEntry (slider, label, row);
+    };
+
+    // Created last: it takes over the slider's range, value text and double-click default from
+    // the parameter.
+    attachment = std::make_unique<SliderAttachment> (valueTreeState, row.parameterID, slider);
+}
+
+// Typed text is never rejected: anything but digits, "." and "-" is dropped (so units and
+// multipliers such as "k" are ignored), no number reads as 0, and the result is clamped.
+void SolvanePlateAudioProcessorEditor::applyTypedEntry (juce::Slider& slider, juce::Label& label, const ControlRow& row)
+{
+    const auto typed = (float) label.getText().retainCharacters ("0123456789.-").getDoubleValue();
+    const auto value = juce::jlimit (row.minimum, row.maximum, typed);
+
+    if (auto* parameter = valueTreeState.getParameter (row.parameterID))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        parameter->endChangeGesture();
+    }
+
+    slider.setValue (value, juce::dontSendNotification);
+
+    // Deferred so that the typed text stays visible for a moment before the name comes back.
+    juce::MessageManager::callAsync ([safeLabel = juce::Component::SafePointer<juce::Label> (&label),
+                                      name = juce::String (row.labelText)]
+    {
+        if (safeLabel != nullptr)
+            safeLabel->setText (name, juce::dontSendNotification);
+    });
+}
+
+bool SolvanePlateAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Key listeners hear a key before the text editor itself, so this runs before the label
+    // closes its editor on Escape. The key is left to the editor.
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+        entryCancelled = true;
+
+    return false;
+}
+
+void SolvanePlateAudioProcessorEditor::setupPresetBox()
+{
+    auto* presetParameter = dynamic_cast<juce::AudioParameterChoice*> (valueTreeState.getParameter ("verbAlgo"));
+    jassert (presetParameter != nullptr);
+
+    presetBox.addItemList (presetParameter->choices, 1);
+    presetBox.setJustificationType (juce::Justification::centred);
+    presetBox.setSelectedId (1, juce::dontSendNotification);
+    presetBox.setLookAndFeel (&whiteComboLAF);
+    addAndMakeVisible (presetBox);
+
+    presetAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, "verbAlgo", presetBox);
+}
+
+void SolvanePlateAudioProcessorEditor::bindPageParameter()
+{
+    addAndMakeVisible (pageNavButton);
+    pageNavButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    pageNavButton.setAlwaysOnTop (true);
+
+    auto& pageParameter = *valueTreeState.getParameter ("pageNum");
+
+    pageAttachment = std::make_unique<juce::ParameterAttachment> (
+        pageParameter, [this] (float page) { setPage ((int) page); }, nullptr);
+
+    currentPage = (int) pageParameter.getValue();
+    setPage (currentPage);
+
+    // The click only changes the parameter; the page follows through the attachment, exactly as
+    // it does for host automation or a restored state.
+    pageNavButton.onClick = [&pageParameter]
+    {
+        const auto shownPage = std::lround (pageParameter.getValue());
+        const auto otherPage = shownPage ^ 1;
+
+        pageParameter.beginChangeGesture();
+        pageParameter.setValueNotifyingHost (pageParameter.convertTo0to1 ((float) otherPage));
+        pageParameter.endChangeGesture();
+    };
+}
+
+//==============================================================================
+void SolvanePlateAudioProcessorEditor::setPage (int page)
+{
+    currentPage = page;
+    pageNavButton.setBounds (pageNavBounds (page));
+    updatePageVisibility();
+    backgroundImage = pagePicture (page);
+    repaint();
+}
+
+void SolvanePlateAudioProcessorEditor::updatePageVisibility()
+{
+    const auto front = currentPage == 0;
+
+    for (auto& knob : frontKnobs)
+        knob.setVisible (front);
+
+    for (auto& label : frontKnobLabels)
+        label.setVisible (front);
+
+    for (auto& slider : levelSliders)
+        slider.setVisible (front);
+
+    for (auto& label : levelSliderLabels)
+        label.setVisible (front);
+
+    presetBox.setVisible (front);
+
+    for (auto& knob : advancedKnobs)
+        knob.setVisible (! front);
+
+    for (auto& label : advancedKnobLabels)
+        label.setVisible (! front);
+}
+
+void SolvanePlateAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+
+    if (backgroundImage.isValid())
+        g.drawImage (backgroundImage, getLocalBounds().toFloat());
+}
+
+void SolvanePlateAudioProcessorEditor::resized()
+{
+    for (size_t i = 0; i < frontKnobs.size(); ++i)
+    {
+        frontKnobs[i].setBounds (toEditorBounds (frontKnobRows[i].control));
+        frontKnobLabels[i].setBounds (toEditorBounds (frontKnobRows[i].label));
+    }
+
+    for (size_t i = 0; i < advancedKnobs.size(); ++i)
+    {
+        advancedKnobs[i].setBounds (toEditorBounds (advancedKnobRows[i].control));
+        advancedKnobLabels[i].setBounds (toEditorBounds (advancedKnobRows[i].label));
+    }
+
+    for (size_t i = 0; i < levelSliders.size(); ++i)
+    {
+        levelSliders[i].setBounds (toEditorBounds (levelSliderRows[i].control));
+        levelSliderLabels[i].setBounds (toEditorBounds (levelSliderRows[i].label));
+    }
+
+    presetBox.setBounds (toEditorBounds (presetBoxDesign));
+    pageNavButton.setBounds (pageNavBounds (currentPage));
+}

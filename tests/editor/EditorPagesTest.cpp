@@ -1,0 +1,167 @@
+#include "EditorUnderTest.h"
+#include "HeadlessWindow.h"
+#include "ParameterEventCounter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::Rectangle<int> frontClickArea { 655, 13, 136, 29 };
+const juce::Rectangle<int> advancedClickArea { 10, 13, 144, 29 };
+
+int pageIndex (const EditorUnderTest& e)
+{
+    return juce::roundToInt (e.plainValue ("pageNum"));
+}
+
+// Checks everything that tells the pages apart: which controls show, and where the click area is.
+void expectPageShown (const EditorUnderTest& e, bool front, const std::string& context)
+{
+    SCOPED_TRACE (context);
+
+    for (const auto& id : EditorUnderTest::frontControls)
+    {
+        EXPECT_EQ (e.slider (id).isVisible(), front) << id;
+        EXPECT_EQ (e.label (id).isVisible(), front) << id;
+    }
+
+    for (const auto& id : EditorUnderTest::advancedControls)
+    {
+        EXPECT_EQ (e.slider (id).isVisible(), ! front) << id;
+        EXPECT_EQ (e.label (id).isVisible(), ! front) << id;
+    }
+
+    EXPECT_EQ (e.presetBox().isVisible(), front);
+    EXPECT_TRUE (e.pageButton().isVisible());
+    EXPECT_EQ (e.pageButton().getBounds(), front ? frontClickArea : advancedClickArea);
+}
+
+void writePicture (const juce::Image& image, const juce::String& fileName)
+{
+    const auto file = juce::File (SOLVANE_EDITOR_PICTURE_DIR).getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+}
+} // namespace
+
+TEST (EditorPages, OpensOnTheStoredPageWithItsPictureControlsAndClickArea)
+{
+    struct Case { int storedPage; bool front; const char* pictureFile; };
+    const Case cases[] = {
+        { 0, true, "editor-front.png" },
+        { 1, false, "editor-advanced.png" },
+    };
+
+    // The HI DAMP frame's left edge exists only in the advanced picture; on the front page that
+    // spot is dark background between the FOCUS frame and the pre-delay knob.
+    const juce::Point<int> hiDampFrameEdge { 204, 300 };
+
+    for (const auto& c : cases)
+    {
+        EditorUnderTest e (c.storedPage);
+        EXPECT_EQ (e.editor->getWidth(), 800);
+        EXPECT_EQ (e.editor->getHeight(), 400);
+        EXPECT_FALSE (e.editor->isResizable());
+        expectPageShown (e, c.front, c.pictureFile);
+
+        const auto picture = e.editor->createComponentSnapshot (e.editor->getLocalBounds(), true, 1.0f);
+        writePicture (picture, c.pictureFile);
+        EXPECT_EQ (picture.getPixelAt (hiDampFrameEdge.x, hiDampFrameEdge.y).getBrightness() > 0.7f, ! c.front)
+            << c.pictureFile;
+    }
+}
+
+TEST (EditorPages, AClickInTheCaptionAreaFlipsPageNumAsOneGesture)
+{
+    struct Case { const char* what; int startPage; juce::Point<float> at; bool flips; };
+    const Case cases[] = {
+        { "front, centre", 0, frontClickArea.getCentre().toFloat(), true },
+        { "front, top left pixel", 0, { 655.0f, 13.0f }, true },
+        { "front, bottom right pixel", 0, { 790.0f, 41.0f }, true },
+        { "front, just left of the area", 0, { 654.0f, 27.0f }, false },
+        { "front, just below the area", 0, { 700.0f, 42.0f }, false },
+        { "advanced, centre", 1, advancedClickArea.getCentre().toFloat(), true },
+        { "advanced, top left pixel", 1, { 10.0f, 13.0f }, true },
+        { "advanced, bottom right pixel", 1, { 153.0f, 41.0f }, true },
+        { "advanced, just right of the area", 1, { 154.0f, 27.0f }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorUnderTest e (c.startPage);
+        HeadlessWindow window (*e.editor);
+        ParameterEventCounter events (e.parameter ("pageNum"));
+
+        window.click (c.at);
+
+        const auto expectedPage = c.flips ? 1 - c.startPage : c.startPage;
+        EXPECT_EQ (pageIndex (e), expectedPage);
+        EXPECT_EQ (events.valueChanges, c.flips ? 1 : 0);
+        EXPECT_EQ (events.gestureBegins, c.flips ? 1 : 0);
+        EXPECT_EQ (events.gestureEnds, c.flips ? 1 : 0);
+        expectPageShown (e, expectedPage == 0, c.what);
+    }
+}
+
+TEST (EditorPages, FollowsEveryChangeOfPageNum)
+{
+    EditorUnderTest e (0);
+
+    e.setPlainValue ("pageNum", 1.0f);
+    expectPageShown (e, false, "host sets Advanced");
+
+    e.setPlainValue ("pageNum", 0.0f);
+    expectPageShown (e, true, "host sets Front");
+
+    juce::MemoryBlock state;
+    e.setPlainValue ("pageNum", 1.0f);
+    e.processor.getStateInformation (state);
+    e.setPlainValue ("pageNum", 0.0f);
+    e.processor.setStateInformation (state.getData(), (int) state.getSize());
+    HeadlessWindow::dispatchPendingMessages();
+    expectPageShown (e, false, "restored state on Advanced");
+
+    e.editor->setPage (2);
+    expectPageShown (e, false, "page 2");
+}
+
+TEST (EditorLayout, PlacesEveryControlAtHalfItsDesignRectangle)
+{
+    // Editor pixels: design coordinates halved and rounded half to even (655 -> 328, 33 -> 16).
+    struct Case { const char* id; juce::Rectangle<int> control, label; };
+    const Case cases[] = {
+        { "focusStrength", { 100, 147, 53, 53 }, { 77, 206, 100, 16 } },
+        { "focusRecovery", { 100, 241, 53, 53 }, { 77, 300, 100, 16 } },
+        { "preDelay", { 251, 241, 53, 53 }, { 228, 300, 100, 16 } },
+        { "decay", { 328, 149, 145, 145 }, { 350, 300, 100, 16 } },
+        { "diffusion", { 495, 241, 53, 53 }, { 472, 300, 100, 16 } },
+        { "colorAir", { 646, 147, 53, 53 }, { 623, 206, 100, 16 } },
+        { "colorWarmth", { 646, 241, 53, 53 }, { 623, 300, 100, 16 } },
+        { "roomSize", { 101, 134, 53, 53 }, { 78, 193, 100, 16 } },
+        { "width", { 101, 241, 53, 53 }, { 78, 300, 100, 16 } },
+        { "dampingHiFreq", { 237, 134, 53, 53 }, { 214, 193, 100, 16 } },
+        { "dampingHiMult", { 237, 241, 53, 53 }, { 214, 300, 100, 16 } },
+        { "dampingLoFreq", { 373, 134, 53, 53 }, { 350, 193, 100, 16 } },
+        { "dampingLoMult", { 373, 241, 53, 53 }, { 350, 300, 100, 16 } },
+        { "modRate", { 510, 134, 53, 53 }, { 486, 193, 100, 16 } },
+        { "modDepth", { 510, 241, 53, 53 }, { 486, 300, 100, 16 } },
+        { "eqHiCut", { 646, 134, 53, 53 }, { 622, 193, 100, 16 } },
+        { "eqLoCut", { 646, 241, 53, 53 }, { 622, 300, 100, 16 } },
+        { "inputGain", { 95, 354, 145, 15 }, { 139, 373, 59, 16 } },
+        { "mix", { 326, 354, 145, 15 }, { 371, 373, 59, 16 } },
+        { "outputGain", { 558, 354, 145, 15 }, { 602, 373, 59, 16 } },
+    };
+
+    EditorUnderTest e;
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (e.slider (c.id).getBounds(), c.control) << c.id;
+        EXPECT_EQ (e.label (c.id).getBounds(), c.label) << c.id;
+    }
+
+    EXPECT_EQ (e.presetBox().getBounds(), juce::Rectangle<int> (275, 94, 250, 40));
+}

@@ -1,0 +1,87 @@
+#include "EditorUnderTest.h"
+
+#include <functional>
+#include <stdexcept>
+
+namespace
+{
+template <typename ComponentType>
+ComponentType& requireChild (juce::Component& parent, const juce::String& what,
+                             const std::function<bool (ComponentType&)>& matches)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* typed = dynamic_cast<ComponentType*> (child))
+            if (matches (*typed))
+                return *typed;
+
+    throw std::runtime_error (("editor has no " + what).toStdString());
+}
+} // namespace
+
+const juce::StringArray EditorUnderTest::frontControls { "focusStrength", "focusRecovery", "preDelay", "decay",
+                                                        "diffusion", "colorAir", "colorWarmth", "inputGain", "mix",
+                                                        "outputGain" };
+
+const juce::StringArray EditorUnderTest::advancedControls { "roomSize", "width", "dampingHiFreq", "dampingHiMult",
+                                                           "dampingLoFreq", "dampingLoMult", "modRate", "modDepth",
+                                                           "eqHiCut", "eqLoCut" };
+
+int EditorUnderTest::pageOf (const juce::String& parameterID)
+{
+    return advancedControls.contains (parameterID) ? 1 : 0;
+}
+
+EditorUnderTest::EditorUnderTest (int storedPage)
+{
+    auto& page = parameter ("pageNum");
+    page.setValueNotifyingHost (page.convertTo0to1 ((float) storedPage));
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
+
+    if (dynamic_cast<SolvanePlateAudioProcessorEditor*> (created.get()) == nullptr)
+        throw std::runtime_error ("createEditor did not return the plug-in's editor");
+
+    editor.reset (static_cast<SolvanePlateAudioProcessorEditor*> (created.release()));
+}
+
+juce::RangedAudioParameter& EditorUnderTest::parameter (const juce::String& parameterID) const
+{
+    if (auto* found = processor.valueTreeState.getParameter (parameterID))
+        return *found;
+
+    throw std::runtime_error (("no parameter " + parameterID).toStdString());
+}
+
+float EditorUnderTest::plainValue (const juce::String& parameterID) const
+{
+    auto& p = parameter (parameterID);
+    return p.convertFrom0to1 (p.getValue());
+}
+
+void EditorUnderTest::setPlainValue (const juce::String& parameterID, float value) const
+{
+    auto& p = parameter (parameterID);
+    p.setValueNotifyingHost (p.convertTo0to1 (value));
+}
+
+juce::Slider& EditorUnderTest::slider (const juce::String& parameterID) const
+{
+    return requireChild<juce::Slider> (*editor, "slider " + parameterID,
+                                       [&] (juce::Slider& s) { return s.getName() == parameterID; });
+}
+
+juce::Label& EditorUnderTest::label (const juce::String& parameterID) const
+{
+    return requireChild<juce::Label> (*editor, "label of " + parameterID,
+                                      [&] (juce::Label& l) { return l.getName() == parameterID + "Label"; });
+}
+
+juce::ComboBox& EditorUnderTest::presetBox() const
+{
+    return requireChild<juce::ComboBox> (*editor, "preset box", [] (juce::ComboBox&) { return true; });
+}
+
+juce::Button& EditorUnderTest::pageButton() const
+{
+    return requireChild<juce::Button> (*editor, "page button",
+                                       [] (juce::Button& b) { return b.getName() == "pageNav"; });
+}

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Opens the Standalone on a virtual X server, photographs its window and checks that the picture
+# shows the editor's artwork rather than a blank or black frame. Leaves the photograph behind.
+#
+# Usage: check-standalone-window.sh STANDALONE SCREENSHOT.png XVFB XWININFO IMPORT IDENTIFY
+set -euo pipefail
+
+app=$1 screenshot=$2 xvfb=$3 xwininfo=$4 import=$5 identify=$6
+title="Solvane Plate Reverb"
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+
+stop() {
+    local pid=$1
+    [[ -n $pid ]] || return 0
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    stop "$app_pid"
+    stop "$xvfb_pid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "check-standalone-window: $*" >&2
+    for log in "$work"/*.log; do
+        [[ -s $log ]] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; } >&2
+    done
+    exit 1
+}
+
+# Polls a command for up to a given number of tries, a fifth of a second apart.
+retry() {
+    local tries=$1
+    shift
+    for ((i = 0; i < tries; i++)); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Starts Xvfb on the first free display number from 90 up. Low numbers are left alone: a
+# program that finds no DISPLAY tries :0, and other tests running in parallel must not end
+# up on this short-lived server.
+start_xvfb() {
+    local n tries
+    for n in $(seq 90 189); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        "$xvfb" ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        for ((tries = 0; tries < 50; tries++)); do
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            if DISPLAY=":$n" "$xwininfo" -root >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.2
+        done
+        stop "$xvfb_pid"
+        xvfb_pid=
+    done
+    return 1
+}
+
+start_xvfb || fail "could not start Xvfb"
+
+# A fresh home: the Standalone keeps its audio-device settings there and must find none.
+HOME="$work" "$app" >"$work/standalone.log" 2>&1 &
+app_pid=$!
+
+find_window() {
+    "$xwininfo" -root -tree | grep -F "\"$title\":" | awk '{ print $1; exit }'
+}
+
+has_window() {
+    [[ -n $(find_window) ]]
+}
+
+retry 150 has_window || fail "no window titled \"$title\" appeared"
+window=$(find_window)
+
+# The window maps before its first paint; keep photographing until the artwork shows.
+shows_artwork() {
+    kill -0 "$app_pid" 2>/dev/null || fail "the Standalone exited"
+    "$import" -window "$window" "$screenshot" 2>/dev/null || return 1
+    read -r width height colours mean < <("$identify" -format '%w %h %k %[fx:mean]\n' "$screenshot")
+    echo "screenshot: ${width}x${height}, $colours colours, mean level $mean"
+    ((width >= 800 && height >= 400 && colours >= 1000)) && awk -v m="$mean" 'BEGIN { exit !(m >= 0.04) }'
+}
+
+retry 50 shows_artwork || fail "the window stayed blank; last screenshot in $screenshot"
+echo "standalone window photographed into $screenshot"
