@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -43,24 +44,171 @@ void sanitiseSend (juce::AudioBuffer<float>& send)
     }
 }
 
-bool nestsDeeperThan (const juce::String& xmlText, int limit)
+bool isXmlSpace (juce::juce_wchar c)
 {
-    int depth = 0;
-    for (auto p = xmlText.getCharPointer(); ! p.isEmpty(); ++p)
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isXmlNameStart (juce::juce_wchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+bool isXmlNameChar (juce::juce_wchar c)
+{
+    return isXmlNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// The reader expands the five named entities and numeric ones; for anything else it looks ahead
+// for a semicolon wherever that is, and a broken numeric one makes it skip the next character,
+// so only the well-formed ones pass.
+bool skipEntity (juce::CharPointer_UTF8& p)
+{
+    ++p;
+    for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
     {
-        if (*p == '<')
+        const auto length = (int) std::strlen (name);
+        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
         {
-            const auto next = p[1];
-            if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!' && ++depth > limit)
-                return true;
-        }
-        else if (*p == '/' && p[1] == '>')
-        {
-            --depth;
+            p += length;
+            return true;
         }
     }
+
+    if (*p != '#')
+        return false;
+    ++p;
+
+    const bool hex = *p == 'x' || *p == 'X';
+    if (hex)
+        ++p;
+
+    int digits = 0;
+    while (hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : (*p >= '0' && *p <= '9'))
+    {
+        if (++digits > (hex ? 8 : 12))
+            return false;
+        ++p;
+    }
+
+    if (digits == 0 || *p != ';')
+        return false;
+    ++p;
+    return true;
+}
+
+// Follows the text as the XML reader will, counting how deeply its elements nest. Only the plain
+// syntax of saved states passes: elements with quoted attributes, text, and processing
+// instructions such as the declaration ahead of the root element. Everything else fails, because
+// the reader's handling of it can nest deeper than the text shows (entities a document type
+// defines, recovery from a broken tag) or never finish (a processing instruction followed by text
+// inside an element), and a "/>" inside an attribute value must not count as the end of an element.
+bool isPlainXmlNestedAtMost (const juce::String& xmlText, int limit)
+{
+    auto p = xmlText.getCharPointer();
+    int depth = 0;
+
+    const auto skipPast = [&p] (const char* terminator)
+    {
+        const auto found = p.indexOf (juce::CharPointer_ASCII (terminator));
+        if (found < 0)
+            return false;
+        p += found + (int) std::strlen (terminator);
+        return true;
+    };
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            if (depth == 0 && ! isXmlSpace (*p))
+                return false;
+            if (*p != '&')
+                ++p;
+            else if (! skipEntity (p))
+                return false;
+            continue;
+        }
+
+        const auto next = p[1];
+        if (next == '?')
+        {
+            if (depth > 0)
+                return false;
+            p += 2;
+            if (! skipPast ("?>"))
+                return false;
+            continue;
+        }
+
+        if (next == '!')
+            return false;
+
+        if (next == '/')
+        {
+            if (depth == 0 || ! skipPast (">"))
+                return false;
+            if (--depth == 0)
+                return true;
+            continue;
+        }
+
+        ++p;
+        if (! isXmlNameStart (*p))
+            return false;
+        while (isXmlNameChar (*p))
+            ++p;
+
+        for (;;)
+        {
+            while (isXmlSpace (*p))
+                ++p;
+
+            if (*p == '/' && p[1] == '>')
+            {
+                p += 2;
+                if (depth == 0)
+                    return true;
+                break;
+            }
+
+            if (*p == '>')
+            {
+                ++p;
+                if (++depth > limit)
+                    return false;
+                break;
+            }
+
+            if (! isXmlNameStart (*p))
+                return false;
+            while (isXmlNameChar (*p))
+                ++p;
+            while (isXmlSpace (*p))
+                ++p;
+            if (*p != '=')
+                return false;
+            ++p;
+            while (isXmlSpace (*p))
+                ++p;
+
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++p;
+            while (! p.isEmpty() && *p != quote)
+            {
+                if (*p != '&')
+                    ++p;
+                else if (! skipEntity (p))
+                    return false;
+            }
+            if (p.isEmpty())
+                return false;
+            ++p;
+        }
+    }
+
     return false;
 }
 
@@ -75,12 +223,57 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (declaredLength <= 0)
         return nullptr;
 
+    const auto* utf8 = static_cast<const char*> (data) + 8;
     const auto length = juce::jmin (declaredLength, sizeInBytes - 8);
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, length);
-    if (nestsDeeperThan (text, maxStateNesting))
+
+    // JUCE steps over a broken UTF-8 sequence by its lead byte alone, which can carry the XML
+    // reader past the end of the text.
+    if (! juce::CharPointer_UTF8::isValidString (utf8, length))
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8 (utf8, length);
+    if (! isPlainXmlNestedAtMost (text, maxStateNesting))
         return nullptr;
 
     return juce::parseXML (text);
+}
+
+// XML allows an attribute only once per element. The value tree would keep every copy, read the
+// first and save another, so such a document would not restore to what it is later saved as.
+bool repeatsAPropertyName (const juce::ValueTree& tree)
+{
+    std::set<juce::String> names;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (! names.insert (tree.getPropertyName (i).toString()).second)
+            return true;
+
+    for (const auto& child : tree)
+        if (repeatsAPropertyName (child))
+            return true;
+
+    return false;
+}
+
+// A restored document may leave parameters out or hold values that are no numbers. Either way the
+// parameter keeps its current value: the value tree state would reset a parameter it finds no
+// child for to its default, and would hand a NaN on to the parameter itself.
+void keepCurrentValuesWhereTheStateHasNone (juce::ValueTree& restored, const juce::ValueTree& current)
+{
+    static const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+    for (const auto& currentChild : current)
+        if (! restored.getChildWithProperty (idProperty, currentChild[idProperty]).isValid())
+            restored.appendChild (currentChild.createCopy(), nullptr);
+
+    for (auto child : restored)
+    {
+        if (! child.hasProperty (valueProperty) || ! std::isnan ((float) child[valueProperty]))
+            continue;
+
+        const auto currentChild = current.getChildWithProperty (idProperty, child[idProperty]);
+        if (currentChild.isValid())
+            child.setProperty (valueProperty, currentChild[valueProperty], nullptr);
+    }
 }
 } // namespace
 
@@ -534,9 +727,11 @@ void SolvanePlateAudioProcessor::setStateInformation (const void* data, int size
     if (xml == nullptr)
         return;
 
-    const auto restored = juce::ValueTree::fromXml (*xml);
-    if (! restored.isValid())
+    auto restored = juce::ValueTree::fromXml (*xml);
+    if (! restored.isValid() || repeatsAPropertyName (restored))
         return;
+
+    keepCurrentValuesWhereTheStateHasNone (restored, valueTreeState.copyState());
 
     const auto presetBefore = (int) parameters.verbAlgo.load();
 

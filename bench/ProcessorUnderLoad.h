@@ -1,0 +1,32 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// A prepared processor fed with looping stereo noise one block at a time, as a host drives it.
+class ProcessorUnderLoad
+{
+public:
+    ProcessorUnderLoad (double sampleRate, int blockSize);
+
+    // Plain values, as the processor's parameters take them.
+    void set (const juce::String& parameterId, float value);
+
+    void processBlock();
+    // Runs the given amount of audio, so that delay lines and smoothers are in use when measured.
+    void warmUp (double seconds);
+
+    SolvanePlateAudioProcessor& plugin() { return processor; }
+    double getSampleRate() const { return sampleRate; }
+    int getBlockSize() const { return blockSize; }
+
+private:
+    double sampleRate;
+    int blockSize;
+    SolvanePlateAudioProcessor processor;
+    juce::AudioBuffer<float> source;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+    int position = 0;
+};

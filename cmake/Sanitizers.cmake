@@ -1,0 +1,41 @@
+# SOLVANE_SANITIZER=thread or address builds the whole tree, JUCE's modules included, with that
+# sanitizer: it only sees memory and threads in code compiled with it. "address" adds the
+# undefined-behaviour checks and libFuzzer's coverage hooks, and needs clang for the fuzzer.
+set(SOLVANE_SANITIZER "" CACHE STRING "Sanitizer for the whole build: thread, address, or empty for none")
+set_property(CACHE SOLVANE_SANITIZER PROPERTY STRINGS "" thread address)
+
+if(SOLVANE_SANITIZER STREQUAL "")
+    return()
+endif()
+
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang|GNU")
+    message(FATAL_ERROR "SOLVANE_SANITIZER needs clang or gcc")
+endif()
+
+if(SOLVANE_SANITIZER STREQUAL "thread")
+    set(solvane_sanitizer_flags -fsanitize=thread)
+elseif(SOLVANE_SANITIZER STREQUAL "address")
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "SOLVANE_SANITIZER=address builds the libFuzzer target and needs clang")
+    endif()
+    set(solvane_sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+else()
+    message(FATAL_ERROR "SOLVANE_SANITIZER must be thread, address or empty, not '${SOLVANE_SANITIZER}'")
+endif()
+
+# -O1 keeps the sanitized tests fast enough while the reports still point at the right lines.
+add_compile_options(${solvane_sanitizer_flags} -O1 -g -fno-omit-frame-pointer)
+add_link_options(${solvane_sanitizer_flags})
+
+# Only the shared code and the tests are built by default: the plug-in formats, their helper
+# tools and the command-line renderer are of no use under a sanitizer.
+function(solvane_leave_out_what_the_sanitized_tests_do_not_use)
+    foreach(target SolvanePlate_VST3 SolvanePlate_LV2 SolvanePlate_Standalone SolvanePlate_AU SolvanePlate_AAX
+                   juce_lv2_helper juce_vst3_helper solvane-render)
+        if(TARGET ${target})
+            set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL TRUE)
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL solvane_leave_out_what_the_sanitized_tests_do_not_use)

@@ -1,0 +1,377 @@
+#include "PluginProcessor.h"
+#include "SolvanePlateAudioProcessorProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+// Every parameter ID, in ascending byte order.
+const char* const sortedIds[] = {
+    "colorAir", "colorWarmth", "dampingHiFreq", "dampingHiMult", "dampingLoFreq", "dampingLoMult", "dcCut", "decay",
+    "diffusion", "earlyLvl", "earlySend", "eqHiCut", "eqLoCut", "focusRecovery", "focusStrength", "inDamp", "inHiCut",
+    "inLoCut", "inputGain", "lateLvl", "mix", "modDepth", "modRate", "outDamp", "outputGain", "pageNum", "preDelay",
+    "roomSize", "spinDiff", "spinLim", "tankDamp", "verbAlgo", "wander", "width",
+};
+constexpr int parameterCount = (int) std::size (sortedIds);
+
+constexpr int blockSize = 256;
+
+float plainValue (SolvanePlateAudioProcessor& p, const juce::String& id)
+{
+    return p.valueTreeState.getRawParameterValue (id)->load();
+}
+
+void setPlainValue (SolvanePlateAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* param = p.valueTreeState.getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+std::map<juce::String, float> allPlainValues (SolvanePlateAudioProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (const auto* id : sortedIds)
+        values[id] = plainValue (p, id);
+    return values;
+}
+
+Bytes save (SolvanePlateAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    const auto* data = static_cast<const juce::uint8*> (block.getData());
+    return { data, data + block.getSize() };
+}
+
+void restore (SolvanePlateAudioProcessor& p, const Bytes& blob)
+{
+    p.setStateInformation (blob.data(), (int) blob.size());
+}
+
+void writeLittleEndian (juce::uint32 value, juce::uint8* destination)
+{
+    for (int i = 0; i < 4; ++i)
+        destination[i] = (juce::uint8) (value >> (8 * i));
+}
+
+// The binary XML wrapper around the given text, with the length field set as a writer would,
+// or to the given value.
+Bytes wrap (const std::string& xml, std::optional<juce::uint32> lengthField = {})
+{
+    Bytes blob { 'V', 'C', '2', '!', 0, 0, 0, 0 };
+    blob.insert (blob.end(), xml.begin(), xml.end());
+    blob.push_back (0);
+    writeLittleEndian (lengthField.value_or ((juce::uint32) xml.size()), blob.data() + 4);
+    return blob;
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf (const Bytes& blob)
+{
+    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (blob.data()) + 8, (int) blob.size() - 9));
+}
+
+void playSilence (SolvanePlateAudioProcessor& p)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+
+void startPlaying (SolvanePlateAudioProcessor& p)
+{
+    p.prepareToPlay (48000.0, blockSize);
+    playSilence (p);
+}
+
+struct EngineOnly
+{
+    float inDamp, tankDamp, outDamp, dcCut, spinDiff, spinLim, wander;
+};
+
+void expectEngineOnly (SolvanePlateAudioProcessor& p, const EngineOnly& e)
+{
+    const auto& s = SolvanePlateAudioProcessorProbe (p).engineSettings();
+    EXPECT_FLOAT_EQ (s.inDamp, e.inDamp);
+    EXPECT_FLOAT_EQ (s.tankDamp, e.tankDamp);
+    EXPECT_FLOAT_EQ (s.outDamp, e.outDamp);
+    EXPECT_FLOAT_EQ (s.dcCut, e.dcCut);
+    EXPECT_FLOAT_EQ (s.spinDiff, e.spinDiff);
+    EXPECT_FLOAT_EQ (s.spinLim, e.spinLim);
+    EXPECT_FLOAT_EQ (s.wander, e.wander);
+}
+
+const EngineOnly classicPlate { 0.9f, 0.9f, 0.9f, 5, 0.1f, 2.5f, 0.05f };
+const EngineOnly loFiPlate { 0.3f, 0.6f, 0.3f, 40, 0.1f, 2.5f, 0.05f };
+
+// The first parameter that is not a finite value inside its range, or an empty string.
+std::string firstParameterOutOfRange (SolvanePlateAudioProcessor& p)
+{
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        const auto value = plainValue (p, ranged->getParameterID());
+        const auto range = ranged->getNormalisableRange();
+        if (! (std::isfinite (value) && value >= range.start && value <= range.end))
+            return (ranged->getParameterID() + " = " + juce::String (value)).toStdString();
+    }
+    return {};
+}
+} // namespace
+
+TEST (State, FreshInstanceWritesTheBinaryXmlWrapperWithEveryParameterInIdOrder)
+{
+    SolvanePlateAudioProcessor processor;
+    const auto blob = save (processor);
+    ASSERT_GT (blob.size(), 9u);
+
+    EXPECT_EQ (std::string (blob.begin(), blob.begin() + 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (blob.data() + 4), blob.size() - 9);
+    EXPECT_EQ (blob.back(), 0);
+
+    const std::string text (blob.begin() + 8, blob.end() - 1);
+    EXPECT_EQ (text.find_first_of (std::string ("\r\n\0", 3)), std::string::npos) << "one line, one terminator";
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text.substr (0, 60);
+
+    const auto xml = xmlOf (blob);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMS");
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    ASSERT_EQ (xml->getNumChildElements(), parameterCount);
+
+    int i = 0;
+    for (auto* child : xml->getChildIterator())
+    {
+        const auto* id = sortedIds[i++];
+        EXPECT_EQ (child->getTagName(), "PARAM") << id;
+        ASSERT_EQ (child->getNumAttributes(), 2) << id;
+        EXPECT_EQ (child->getAttributeName (0), "id");
+        EXPECT_EQ (child->getAttributeName (1), "value");
+        EXPECT_EQ (child->getStringAttribute ("id"), id);
+        EXPECT_EQ ((float) child->getDoubleAttribute ("value"), plainValue (processor, id)) << id;
+    }
+}
+
+TEST (State, RestoreTakesWhatAWellFormedBlobHoldsAndIgnoresTheRest)
+{
+    const std::string mixOnly = R"(<?xml version="1.0" encoding="UTF-8"?><PARAMS><PARAM id="mix" value="50.0"/></PARAMS>)";
+    const auto mixBlob = wrap (mixOnly);
+    auto wrongMagic = mixBlob;
+    wrongMagic[3] = '?';
+
+    SolvanePlateAudioProcessor longerDecaySource;
+    setPlainValue (longerDecaySource, "decay", 5);
+
+    struct Case
+    {
+        const char* what;
+        Bytes blob;
+        std::map<juce::String, float> changes;
+        juce::String savedRoot = "PARAMS";
+        int savedChildren = parameterCount;
+    };
+    const Case cases[] = {
+        { "eight bytes", Bytes (mixBlob.begin(), mixBlob.begin() + 8), {} },
+        { "another magic number", wrongMagic, {} },
+        { "length field zero", wrap (mixOnly, 0u), {} },
+        { "negative length field", wrap (mixOnly, 0x80000000u), {} },
+        { "text that is no XML", wrap ("mix=50"), {} },
+        { "an attribute given twice", wrap (R"(<PARAMS><PARAM id="mix" value="" value="50"/></PARAMS>)"), {} },
+        { "length field beyond the data", wrap (mixOnly, 0x7fffffffu), { { "mix", 50 } } },
+        { "foreign root with one child", wrap (R"(<Other><PARAM id="mix" value="50"/></Other>)"), { { "mix", 50 } }, "Other" },
+        { "value above the range", wrap (R"(<PARAMS><PARAM id="decay" value="99"/></PARAMS>)"), { { "decay", 12 } } },
+        { "value below the range", wrap (R"(<PARAMS><PARAM id="eqHiCut" value="-5"/></PARAMS>)"), { { "eqHiCut", 1000 } } },
+        { "child with an unknown id", wrap (R"(<PARAMS><PARAM id="gone" value="&lt;3 &amp; &#x41;&#66;"/><PARAM id="mix" value="50"/></PARAMS>)"),
+          { { "mix", 50 } }, "PARAMS", parameterCount + 1 },
+        { "the current preset with its decay edited", save (longerDecaySource), { { "decay", 5 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SolvanePlateAudioProcessor processor;
+        auto expected = allPlainValues (processor);
+        for (const auto& [id, value] : c.changes)
+            expected[id] = value;
+        const auto settingsBefore = SolvanePlateAudioProcessorProbe (processor).engineSettings();
+
+        restore (processor, c.blob);
+
+        EXPECT_EQ (allPlainValues (processor), expected);
+        EXPECT_EQ (SolvanePlateAudioProcessorProbe (processor).engineSettings(), settingsBefore) << "no preset loaded";
+
+        const auto saved = xmlOf (save (processor));
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getTagName(), c.savedRoot);
+        EXPECT_EQ (saved->getNumChildElements(), c.savedChildren);
+    }
+}
+
+TEST (State, RoundTripRestoresEveryStoredValueAndTheStoredPresetsEngineSettings)
+{
+    using Setup = std::function<void (SolvanePlateAudioProcessor&)>;
+    const Setup nothing = [] (auto&) {};
+
+    struct Case
+    {
+        const char* what;
+        Setup source;
+        Setup receiver;
+        bool receiverPlaying;
+        EngineOnly engine;
+    };
+    const Case cases[] = {
+        { "a new instance into an edited one", nothing,
+          [] (auto& p)
+          {
+              setPlainValue (p, "decay", 7);
+              setPlainValue (p, "mix", 20);
+              setPlainValue (p, "inHiCut", 3000);
+          },
+          false, classicPlate },
+        { "an edited instance into a new one",
+          [] (auto& p)
+          {
+              for (const auto& [id, value] : { std::pair { "decay", 3.3f }, { "mix", 42.0f }, { "eqLoCut", 250.0f },
+                                               { "pageNum", 1.0f }, { "dcCut", 77.0f }, { "inputGain", -6.5f },
+                                               { "colorAir", 12.5f }, { "width", 61.0f } })
+                  setPlainValue (p, id, value);
+          },
+          nothing, false, classicPlate },
+        { "another preset, edited, into a playing instance",
+          [] (auto& p)
+          {
+              setPlainValue (p, "verbAlgo", 24);
+              setPlainValue (p, "decay", 6);
+              setPlainValue (p, "inLoCut", 300);
+              setPlainValue (p, "width", 12);
+          },
+          nothing, true, loFiPlate },
+        { "the first preset into an instance playing another",
+          [] (auto& p) { setPlainValue (p, "decay", 2.2f); },
+          [] (auto& p) { setPlainValue (p, "verbAlgo", 24); }, true, classicPlate },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SolvanePlateAudioProcessor source, receiver;
+        c.source (source);
+        c.receiver (receiver);
+        if (c.receiverPlaying)
+            startPlaying (receiver);
+        const auto blob = save (source);
+
+        restore (receiver, blob);
+        if (c.receiverPlaying)
+            playSilence (receiver);
+
+        EXPECT_EQ (allPlainValues (receiver), allPlainValues (source));
+        EXPECT_EQ (save (receiver), blob);
+        expectEngineOnly (receiver, c.engine);
+
+        SolvanePlateAudioProcessorProbe probe (receiver);
+        for (const auto* id : { "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" })
+            EXPECT_EQ (probe.cutFrequency (id).getTargetValue(), plainValue (source, id)) << id;
+    }
+}
+
+TEST (State, HostileBlobsNeitherCrashNorLeaveAParameterOutsideItsRange)
+{
+    SolvanePlateAudioProcessor source;
+    setPlainValue (source, "verbAlgo", 24);
+    setPlainValue (source, "decay", 6);
+    const auto valid = save (source);
+
+    std::vector<std::pair<std::string, Bytes>> blobs;
+    for (size_t length = 0; length <= valid.size(); ++length)
+        blobs.emplace_back ("first " + std::to_string (length) + " bytes", Bytes (valid.begin(), valid.begin() + (long) length));
+
+    juce::Random random (2024);
+    for (int i = 0; i < 2000; ++i)
+    {
+        auto flipped = valid;
+        for (int flips = 1 + random.nextInt (4); --flips >= 0;)
+            flipped[(size_t) random.nextInt ((int) flipped.size())] ^= (juce::uint8) (1 << random.nextInt (8));
+        blobs.emplace_back ("bit flips, round " + std::to_string (i), flipped);
+    }
+
+    for (const auto length : { 1u, 8u, 0x7fffffffu, 0x80000000u, 0xfffffff7u, 0xffffffffu })
+    {
+        auto withLength = valid;
+        writeLittleEndian (length, withLength.data() + 4);
+        blobs.emplace_back ("length field " + std::to_string (length), withLength);
+    }
+
+    const auto document = [] (const std::string& value, const std::string& id = {})
+    {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PARAMS>";
+        for (const auto* parameterId : sortedIds)
+            xml += "<PARAM id=\"" + (id.empty() ? std::string (parameterId) : id) + "\" value=\"" + value + "\"/>";
+        return xml + "</PARAMS>";
+    };
+    for (const auto* value : { "1e999", "-1e999", "1e-999", "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "",
+                               "abc", "0x7f", "-0", "1e38", "-3.4e38", "\xff\xfe", "\xc0\x80", "5\x80\x80", "\xe2\x82" })
+        blobs.emplace_back (std::string ("every value ") + value, wrap (document (value)));
+    blobs.emplace_back ("a million digits", wrap (document (std::string (1000000, '9'))));
+    blobs.emplace_back ("an id of 100000 characters", wrap (document ("1", std::string (100000, 'd'))));
+    blobs.emplace_back ("ids with bytes that are no UTF-8", wrap (document ("1", "mi\xffx")));
+    blobs.emplace_back ("a broken UTF-8 sequence at the end", wrap ("<?xml \xff?>"));
+
+    const auto repeated = [] (const std::string& piece, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    const auto nested = [&repeated] (const std::string& open, const std::string& close, int depth)
+    {
+        return wrap ("<PARAMS>" + repeated (open, depth) + repeated (close, depth) + R"(<PARAM id="mix" value="1"/></PARAMS>)");
+    };
+    blobs.emplace_back ("nested 200000 deep", nested ("<a>", "</a>", 200000));
+    blobs.emplace_back ("nested under attributes that close tags", nested ("<a v=\"/>\">", "</a>", 200000));
+    blobs.emplace_back ("nested under single-quoted closing tags", nested ("<a v='</a>'>", "</a>", 200000));
+    blobs.emplace_back ("nested under text that closes tags", nested ("<a>/>", "</a>", 200000));
+    blobs.emplace_back ("nested behind processing instructions", nested ("<a><? /> ?>", "</a>", 200000));
+    blobs.emplace_back ("nested behind a broken character reference",
+                        wrap ("<PARAMS><b v=\"&#x\" w=\"" + repeated ("<a>", 200000) + "\"/></PARAMS>"));
+    blobs.emplace_back ("nested behind an entity that ends far away",
+                        wrap ("<PARAMS><b v=\"&x\" w=\"" + repeated ("<a>", 200000) + ";\"/></PARAMS>"));
+    blobs.emplace_back ("text after a processing instruction inside an element",
+                        wrap (R"(<PARAMS><?pi?>text<PARAM id="mix" value="1"/></PARAMS>)"));
+    blobs.emplace_back ("an entity that contains itself",
+                        wrap (R"(<?xml version="1.0"?><!DOCTYPE PARAMS [<!ENTITY e "<a>&e;</a>">]><PARAMS>&e;</PARAMS>)"));
+
+    source.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    for (const auto& [what, blob] : blobs)
+    {
+        restore (source, blob);
+        ASSERT_EQ (firstParameterOutOfRange (source), "") << what;
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+        source.processBlock (buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << what;
+    }
+
+    // After all that, a valid blob still restores exactly.
+    SolvanePlateAudioProcessor reference;
+    restore (reference, valid);
+    restore (source, valid);
+    EXPECT_EQ (allPlainValues (source), allPlainValues (reference));
+}

@@ -1,0 +1,143 @@
+#include "CommandLine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace
+{
+[[noreturn]] void fail (const juce::String& message)
+{
+    throw std::runtime_error (message.toStdString());
+}
+
+juce::File resolve (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+double parseNumber (const juce::String& option, const juce::String& text)
+{
+    const auto utf8 = text.trim().toStdString();
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+    if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        fail (option + " expects a number, not '" + text + "'");
+    return value;
+}
+
+} // namespace
+
+RenderOptions CommandLine::parse (const juce::StringArray& arguments)
+{
+    RenderOptions options;
+    int index = 0;
+    std::optional<juce::String> inlineValue;  // the VALUE of "--name=VALUE"
+
+    const auto valueFor = [&] (const juce::String& option)
+    {
+        if (inlineValue.has_value())
+            return *std::exchange (inlineValue, std::nullopt);
+        if (index >= arguments.size())
+            fail (option + " needs a value");
+        return arguments[index++];
+    };
+
+    while (index < arguments.size())
+    {
+        auto option = arguments[index++];
+        inlineValue.reset();
+        if (option.startsWith ("--") && option.containsChar ('='))
+        {
+            inlineValue = option.fromFirstOccurrenceOf ("=", false, false);
+            option = option.upToFirstOccurrenceOf ("=", false, false);
+        }
+
+        if (option == "-h" || option == "--help" || option == "--list")
+        {
+            if (inlineValue.has_value())
+                fail (option + " takes no value");
+            (option == "--list" ? options.list : options.help) = true;
+        }
+        else if (option == "-o" || option == "--output")
+        {
+            options.output = resolve (valueFor (option));
+        }
+        else if (option == "--output-dir")
+        {
+            options.outputDir = resolve (valueFor (option));
+        }
+        else if (option == "--preset")
+        {
+            options.preset = valueFor (option).trim();
+        }
+        else if (option == "--set")
+        {
+            const auto assignment = valueFor (option);
+            if (! assignment.containsChar ('='))
+                fail ("--set expects ID=VALUE, not '" + assignment + "'");
+            options.settings.emplace_back (assignment.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                           assignment.fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (option == "--block")
+        {
+            const auto value = parseNumber (option, valueFor (option));
+            if (value != std::floor (value) || value < 1 || value > maxBlockSize)
+                fail ("--block expects a whole number of samples from 1 to " + juce::String (maxBlockSize));
+            options.blockSize = (int) value;
+        }
+        else if (option == "--tail")
+        {
+            const auto value = parseNumber (option, valueFor (option));
+            if (value < 0)
+                fail ("--tail expects a length in seconds of 0 or more");
+            options.tailSeconds = value;
+        }
+        else if (option == "--format")
+        {
+            const auto format = valueFor (option);
+            if (format == "int24")
+                options.format = RenderOptions::SampleFormat::int24;
+            else if (format == "float32")
+                options.format = RenderOptions::SampleFormat::float32;
+            else
+                fail ("--format expects int24 or float32, not '" + format + "'");
+        }
+        else if (option.startsWith ("-") && option != "-")
+        {
+            fail ("unknown option '" + option + "' (see --help)");
+        }
+        else if (options.input != juce::File())
+        {
+            fail ("only one input file can be rendered at a time");
+        }
+        else
+        {
+            options.input = resolve (option);
+        }
+    }
+
+    return options;
+}
+
+juce::String CommandLine::usage()
+{
+    return "Usage: solvane-render [INPUT] [options]\n"
+           "\n"
+           "Runs Solvane Plate Reverb offline over a WAV, AIFF or FLAC file (mono or stereo, at the\n"
+           "file's own sample rate) and writes a stereo WAV. Without INPUT it renders a built-in demo\n"
+           "phrase and writes both the dry and the reverberated file.\n"
+           "\n"
+           "Options:\n"
+           "  -o, --output PATH        output file (default: INPUT-plate.wav beside the input)\n"
+           "  --output-dir DIR         folder for default-named output (created if missing)\n"
+           "  --preset NAME|INDEX      factory preset by name (any case) or index (see --list)\n"
+           "  --set ID=VALUE           set a parameter in plain units, after the preset; repeatable\n"
+           "  --block N                processing block size in samples (default 512)\n"
+           "  --tail SECONDS           silence rendered after the input (default: the plug-in's tail)\n"
+           "  --format int24|float32   output sample format (default int24)\n"
+           "  --list                   list the presets and parameters, then exit\n"
+           "  -h, --help               show this help\n";
+}

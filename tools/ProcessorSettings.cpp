@@ -1,0 +1,139 @@
+#include "ProcessorSettings.h"
+
+#include "PlatePresets.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace
+{
+[[noreturn]] void fail (const juce::String& message)
+{
+    throw std::runtime_error (message.toStdString());
+}
+
+bool parseNumber (const juce::String& text, double& value)
+{
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    value = std::strtod (utf8.c_str(), &end);
+    return ! utf8.empty() && end == utf8.c_str() + utf8.size() && std::isfinite (value);
+}
+
+juce::String formatValue (float value)
+{
+    return juce::String (value, 4).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+}
+
+juce::String unitOf (const juce::RangedAudioParameter& parameter)
+{
+    if (dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr)
+        return "index";
+    return parameter.getLabel();
+}
+
+juce::String allPresetNames()
+{
+    juce::StringArray names;
+    for (const auto& preset : PlatePresets::all())
+        names.add (preset.name);
+    return names.joinIntoString (", ");
+}
+} // namespace
+
+ProcessorSettings::ProcessorSettings (SolvanePlateAudioProcessor& p) : processor (p) {}
+
+int ProcessorSettings::findPreset (const juce::String& nameOrIndex)
+{
+    const auto& presets = PlatePresets::all();
+    for (int index = 0; index < PlatePresets::count; ++index)
+        if (nameOrIndex.trim().equalsIgnoreCase (presets[(size_t) index].name))
+            return index;
+
+    double index = 0;
+    if (parseNumber (nameOrIndex.trim(), index) && index == std::floor (index) && index >= 0
+        && index < PlatePresets::count)
+        return (int) index;
+
+    fail ("unknown preset '" + nameOrIndex + "'; the presets are " + allPresetNames() + " (or their index, 0 to "
+          + juce::String (PlatePresets::count - 1) + ")");
+}
+
+juce::String ProcessorSettings::presetName (int index)
+{
+    return PlatePresets::all()[(size_t) index].name;
+}
+
+void ProcessorSettings::loadPreset (int index)
+{
+    set ("verbAlgo", juce::String (index));
+}
+
+void ProcessorSettings::set (const juce::String& parameterId, const juce::String& valueText)
+{
+    auto& target = parameter (parameterId);
+    const auto& range = target.getNormalisableRange();
+    const auto isChoice = dynamic_cast<juce::AudioParameterChoice*> (&target) != nullptr;
+
+    double value = 0;
+    if (! parseNumber (valueText, value))
+        fail (parameterId + "=" + valueText + ": the value is not a number");
+
+    if (value < range.start || value > range.end || (isChoice && value != std::floor (value)))
+        fail (parameterId + "=" + valueText + " is out of range: " + parameterId + " takes "
+              + (isChoice ? "a whole number from " : "") + formatValue (range.start) + " to "
+              + formatValue (range.end) + (unitOf (target).isEmpty() || isChoice ? "" : " " + unitOf (target)));
+
+    target.setValueNotifyingHost (target.convertTo0to1 ((float) value));
+}
+
+juce::String ProcessorSettings::describe() const
+{
+    juce::String text;
+    text << "Presets (--preset NAME or INDEX):\n";
+    for (int index = 0; index < PlatePresets::count; ++index)
+        text << juce::String (index).paddedLeft (' ', 4) << "  " << presetName (index) << "\n";
+
+    text << "\nParameters (--set ID=VALUE, plain units):\n";
+    text << "  " << juce::String ("ID").paddedRight (' ', 15) << juce::String ("Name").paddedRight (' ', 13)
+         << juce::String ("Range").paddedRight (' ', 18) << juce::String ("Default").paddedRight (' ', 10) << "Unit\n";
+
+    for (auto* base : processor.getParameters())
+    {
+        const auto* p = dynamic_cast<juce::RangedAudioParameter*> (base);
+        if (p == nullptr)
+            continue;
+
+        const auto& range = p->getNormalisableRange();
+        juce::String line;
+        line << "  " << p->getParameterID().paddedRight (' ', 15) << p->getName (64).paddedRight (' ', 13)
+             << (formatValue (range.start) + " .. " + formatValue (range.end)).paddedRight (' ', 18)
+             << formatValue (p->convertFrom0to1 (p->getDefaultValue())).paddedRight (' ', 10) << unitOf (*p);
+
+        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (p))
+        {
+            juce::StringArray numbered;
+            for (int i = 0; i < choice->choices.size(); ++i)
+                numbered.add (juce::String (i) + "=" + choice->choices[i]);
+            line << (choice->choices.size() > 4 ? " (the presets above)" : " (" + numbered.joinIntoString (", ") + ")");
+        }
+        text << line.trimEnd() << "\n";
+    }
+
+    text << "\nA preset sets preDelay, decay, roomSize, width, diffusion, the modulation, damping and cut\n"
+            "parameters, and earlySend, earlyLvl and lateLvl; --set values are applied after it.\n";
+    return text;
+}
+
+juce::RangedAudioParameter& ProcessorSettings::parameter (const juce::String& id) const
+{
+    if (auto* found = processor.valueTreeState.getParameter (id))
+        return *found;
+
+    juce::StringArray ids;
+    for (auto* base : processor.getParameters())
+        if (const auto* p = dynamic_cast<juce::RangedAudioParameter*> (base))
+            ids.add (p->getParameterID());
+    fail ("unknown parameter ID '" + id + "'; the IDs are " + ids.joinIntoString (", "));
+}

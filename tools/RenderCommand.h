@@ -1,0 +1,28 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+#include <juce_core/juce_core.h>
+
+#include <ostream>
+
+class SolvanePlateAudioProcessor;
+
+// The whole program behind main(): help, the parameter list, rendering a file or the demo.
+// Reports on the given streams and returns the process exit code.
+class RenderCommand
+{
+public:
+    RenderCommand (std::ostream& out, std::ostream& err);
+
+    int run (const juce::StringArray& arguments);
+
+private:
+    void renderFile (const RenderOptions&);
+    void renderDemo (const RenderOptions&);
+    void render (const juce::File& input, const juce::File& output, const RenderOptions&);
+    static void configure (SolvanePlateAudioProcessor&, const RenderOptions&);
+
+    std::ostream& out;
+    std::ostream& err;
+};

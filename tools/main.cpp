@@ -1,0 +1,20 @@
+#include "Interruption.h"
+#include "RenderCommand.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+int main (int argc, char* argv[])
+{
+    // The processor's parameter state uses JUCE's message-thread services.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    Interruption::catchSignals();
+
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::CharPointer_UTF8 (argv[i]));
+
+    return RenderCommand (std::cout, std::cerr).run (arguments);
+}
