@@ -257,12 +257,15 @@ bool repeatsAPropertyName (const juce::ValueTree& tree)
 // A restored document may leave parameters out or hold values that are no numbers. Either way the
 // parameter keeps its current value: the value tree state would reset a parameter it finds no
 // child for to its default, and would hand a NaN on to the parameter itself.
-void keepCurrentValuesWhereTheStateHasNone (juce::ValueTree& restored, const juce::ValueTree& current)
+// Children that name no parameter are left behind: they belong to the state being replaced.
+void keepCurrentValuesWhereTheStateHasNone (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters)
 {
     static const juce::Identifier idProperty ("id"), valueProperty ("value");
+    const auto current = parameters.copyState();
 
     for (const auto& currentChild : current)
-        if (! restored.getChildWithProperty (idProperty, currentChild[idProperty]).isValid())
+        if (parameters.getParameter (currentChild[idProperty].toString()) != nullptr
+            && ! restored.getChildWithProperty (idProperty, currentChild[idProperty]).isValid())
             restored.appendChild (currentChild.createCopy(), nullptr);
 
     for (auto child : restored)
@@ -731,7 +734,7 @@ void SolvanePlateAudioProcessor::setStateInformation (const void* data, int size
     if (! restored.isValid() || repeatsAPropertyName (restored))
         return;
 
-    keepCurrentValuesWhereTheStateHasNone (restored, valueTreeState.copyState());
+    keepCurrentValuesWhereTheStateHasNone (restored, valueTreeState);
 
     const auto presetBefore = (int) parameters.verbAlgo.load();
 
