@@ -325,7 +325,6 @@ TEST (State, HostileBlobsNeitherCrashNorLeaveAParameterOutsideItsRange)
     blobs.emplace_back ("a million digits", wrap (document (std::string (1000000, '9'))));
     blobs.emplace_back ("an id of 100000 characters", wrap (document ("1", std::string (100000, 'd'))));
     blobs.emplace_back ("ids with bytes that are no UTF-8", wrap (document ("1", "mi\xffx")));
-    blobs.emplace_back ("a broken UTF-8 sequence at the end", wrap ("<?xml \xff?>"));
 
     const auto repeated = [] (const std::string& piece, int count)
     {
@@ -347,6 +346,7 @@ TEST (State, HostileBlobsNeitherCrashNorLeaveAParameterOutsideItsRange)
                         wrap ("<PARAMS><b v=\"&#x\" w=\"" + repeated ("<a>", 200000) + "\"/></PARAMS>"));
     blobs.emplace_back ("nested behind an entity that ends far away",
                         wrap ("<PARAMS><b v=\"&x\" w=\"" + repeated ("<a>", 200000) + ";\"/></PARAMS>"));
+    blobs.emplace_back ("broken UTF-8 sequences at the end", wrap ("<?xml " + repeated ("\xff", 64) + "?>"));
     blobs.emplace_back ("text after a processing instruction inside an element",
                         wrap (R"(<PARAMS><?pi?>text<PARAM id="mix" value="1"/></PARAMS>)"));
     blobs.emplace_back ("an entity that contains itself",
