@@ -1,3 +1,4 @@
+#include "ParameterAccess.h"
 #include "AllocationCounter.h"
 #include "StereoNoise.h"
 #include "SolvanePlateAudioProcessorProbe.h"
@@ -9,19 +10,13 @@
 
 namespace
 {
-void setParameter (SolvanePlateAudioProcessor& processor, const char* id, float plainValue)
-{
-    auto* parameter = processor.valueTreeState.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
 // Runs the same input through a fresh processor with the given parameter values.
 juce::AudioBuffer<float> processFresh (std::initializer_list<std::pair<const char*, float>> values,
                                        const juce::AudioBuffer<float>& input, int blockSize = 256)
 {
     SolvanePlateAudioProcessor processor;
     for (const auto& [id, value] : values)
-        setParameter (processor, id, value);
+        setPlainValue (processor, id, value);
     processor.prepareToPlay (48000.0, blockSize);
 
     auto output = input;
@@ -93,7 +88,7 @@ TEST (BlockChain, TheChangeCounterWrapsAndNeverTakesZero)
     EXPECT_EQ (probe.engineSettings().changeCounter, afterPrepare) << "unchanged settings keep their stamp";
 
     probe.engineSettings().changeCounter = 99998;
-    setParameter (processor, "decay", 3.0f);
+    setPlainValue (processor, "decay", 3.0f);
     processor.processBlock (block, midi);
     EXPECT_EQ (probe.engineSettings().changeCounter, 1);
     EXPECT_EQ (std::memcmp (&probe.engineSettings(), &probe.settingsSnapshot(), sizeof (PlateParams)), 0);
@@ -119,9 +114,9 @@ TEST (BlockChain, RunsAtEveryRateAndBlockSizeAndRingsOut)
         {
             SCOPED_TRACE (juce::String (sampleRate) + " Hz, block " + juce::String (blockSize));
             SolvanePlateAudioProcessor processor;
-            setParameter (processor, "colorWarmth", 60.0f);
-            setParameter (processor, "colorAir", 60.0f);
-            setParameter (processor, "focusStrength", 50.0f);
+            setPlainValue (processor, "colorWarmth", 60.0f);
+            setPlainValue (processor, "colorAir", 60.0f);
+            setPlainValue (processor, "focusStrength", 50.0f);
             processor.prepareToPlay (sampleRate, blockSize == 0 ? 512 : blockSize);
 
             const int length = (int) (sampleRate * 0.6);
@@ -187,12 +182,12 @@ TEST (BlockChain, TheWetPathRecoversWithinOneBlockFromNonFiniteInput)
 TEST (BlockChain, ReportsATailThatCoversTheDecayAndPreDelay)
 {
     SolvanePlateAudioProcessor processor;
-    setParameter (processor, "decay", 12.0f);
-    setParameter (processor, "preDelay", 250.0f);
+    setPlainValue (processor, "decay", 12.0f);
+    setPlainValue (processor, "preDelay", 250.0f);
     EXPECT_GE (processor.getTailLengthSeconds(), 24.25);
 
-    setParameter (processor, "decay", 0.5f);
-    setParameter (processor, "preDelay", 0.0f);
+    setPlainValue (processor, "decay", 0.5f);
+    setPlainValue (processor, "preDelay", 0.0f);
     EXPECT_GE (processor.getTailLengthSeconds(), 1.0);
     EXPECT_LT (processor.getTailLengthSeconds(), 2.0);
 }

@@ -1,3 +1,4 @@
+#include "ParameterAccess.h"
 #include "PluginProcessor.h"
 #include "SolvanePlateAudioProcessorProbe.h"
 
@@ -57,17 +58,6 @@ juce::RangedAudioParameter& parameter (SolvanePlateAudioProcessor& p, const juce
     if (found == nullptr)
         throw std::invalid_argument (id.toStdString());
     return *found;
-}
-
-float plainValue (SolvanePlateAudioProcessor& p, const juce::String& id)
-{
-    return p.valueTreeState.getRawParameterValue (id)->load();
-}
-
-void setPlainValue (SolvanePlateAudioProcessor& p, const juce::String& id, float value)
-{
-    auto& param = parameter (p, id);
-    param.setValueNotifyingHost (param.convertTo0to1 (value));
 }
 
 std::map<juce::String, float> allPlainValues (SolvanePlateAudioProcessor& p)

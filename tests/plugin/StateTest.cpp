@@ -1,3 +1,4 @@
+#include "ParameterAccess.h"
 #include "PluginProcessor.h"
 #include "SolvanePlateAudioProcessorProbe.h"
 
@@ -23,18 +24,6 @@ const char* const sortedIds[] = {
 constexpr int parameterCount = (int) std::size (sortedIds);
 
 constexpr int blockSize = 256;
-
-float plainValue (SolvanePlateAudioProcessor& p, const juce::String& id)
-{
-    return p.valueTreeState.getRawParameterValue (id)->load();
-}
-
-void setPlainValue (SolvanePlateAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.valueTreeState.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
 
 std::map<juce::String, float> allPlainValues (SolvanePlateAudioProcessor& p)
 {
