@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "BiquadState.h"
+
 #include <vector>
 
 // The "air" of the colour stage: a 10 kHz high shelf of 0 to +12 dB. Its gain moves one ramp
@@ -17,18 +19,13 @@ public:
     void prepare (double newSampleRate, int numChannels)
     {
         sampleRate = (float) newSampleRate;
-        filters.resize ((size_t) juce::jmax (1, numChannels));
+        filters.assign ((size_t) juce::jmax (1, numChannels), BiquadState<SampleType> {});
 
         gainDb.reset ((int) std::floor (0.002 * newSampleRate));
         gainDb.setCurrentAndTargetValue (0.0f);
         lastGainDb = 0.0f;
 
         coefficients = new juce::dsp::IIR::Coefficients<SampleType> (design (0.0f));
-        for (auto& filter : filters)
-        {
-            filter.coefficients = coefficients;
-            filter.reset();
-        }
     }
 
     void setAmount (float percent)
@@ -49,13 +46,15 @@ public:
         }
 
         const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto& filter = filters[(size_t) channel];
-            auto* samples = buffer.getWritePointer (channel);
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                samples[i] = filter.processSample (samples[i]);
-        }
+        const auto numSamples = buffer.getNumSamples();
+        const auto* shelf = coefficients->getRawCoefficients();
+        int channel = 0;
+        for (; channel + 1 < numChannels; channel += 2)
+            BiquadState<SampleType>::processPairRun (filters[(size_t) channel], buffer.getWritePointer (channel),
+                                                     filters[(size_t) channel + 1], buffer.getWritePointer (channel + 1),
+                                                     0, numSamples, shelf);
+        if (channel < numChannels)
+            BiquadState<SampleType>::processRun (filters[(size_t) channel], buffer.getWritePointer (channel), 0, numSamples, shelf);
     }
 
 private:
@@ -69,7 +68,7 @@ private:
     float sampleRate = 44100.0f;
     float lastGainDb = 0.0f;
     juce::SmoothedValue<float> gainDb;
-    std::vector<juce::dsp::IIR::Filter<SampleType>> filters;
+    std::vector<BiquadState<SampleType>> filters;
     typename juce::dsp::IIR::Coefficients<SampleType>::Ptr coefficients;
 
     template <typename> friend class AirEQProbe;

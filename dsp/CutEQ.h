@@ -3,11 +3,14 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "BiquadState.h"
+
 #include <vector>
 
 // A second-order Butterworth-style cut whose cutoff glides: a low-pass (high cut) or, with
 // isHighPass, a high-pass (low cut). All channels share one coefficient set, redesigned in
-// place while the cutoff moves so that a glide never allocates.
+// place while the cutoff moves so that a glide never allocates. Channels whose cutoff has
+// settled are filtered two at a time.
 template <typename SampleType, bool isHighPass>
 class CutEQ
 {
@@ -19,13 +22,8 @@ public:
     {
         sampleRate = (float) newSampleRate;
 
-        filters.resize ((size_t) juce::jmax (1, numChannels));
+        filters.assign ((size_t) juce::jmax (1, numChannels), BiquadState<SampleType> {});
         coefficients = new juce::dsp::IIR::Coefficients<SampleType> (design (maximumCutoff));
-        for (auto& filter : filters)
-        {
-            filter.coefficients = coefficients;
-            filter.reset();
-        }
 
         frequency.reset ((int) std::floor (0.002 * newSampleRate));
         frequency.setCurrentAndTargetValue (maximumCutoff);
@@ -34,27 +32,36 @@ public:
 
     void processBlock (juce::AudioBuffer<SampleType>& buffer)
     {
-        const auto numChannels = buffer.getNumChannels();
+        const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
         const auto numSamples = buffer.getNumSamples();
         if (numChannels == 0 || numSamples == 0 || coefficients == nullptr)
             return;
 
-        for (int channel = 0; channel < numChannels; ++channel)
+        // The glide advances per sample inside each channel's run, so the second channel of a
+        // pair continues where the first left off. Whatever is left of either run once the glide
+        // has settled uses the target's design.
+        for (int first = 0; first < numChannels; first += 2)
         {
-            auto& filter = filters[(size_t) channel];
-            auto* samples = buffer.getWritePointer (channel);
+            const bool paired = first + 1 < numChannels;
+            auto& filterA = filters[(size_t) first];
+            auto* samplesA = buffer.getWritePointer (first);
+            const int settledA = glide (filterA, samplesA, numSamples);
+            const auto* settledDesign = coefficients->getRawCoefficients();
 
-            for (int i = 0; i < numSamples; ++i)
+            if (! paired)
             {
-                const auto cutoff = frequency.getNextValue();
-                if (cutoff != lastFrequency)
-                {
-                    lastFrequency = cutoff;
-                    *coefficients = design (cutoff);
-                }
-
-                samples[i] = filter.processSample (samples[i]);
+                BiquadState<SampleType>::processRun (filterA, samplesA, settledA, numSamples, settledDesign);
+                continue;
             }
+
+            auto& filterB = filters[(size_t) first + 1];
+            auto* samplesB = buffer.getWritePointer (first + 1);
+            const int settledB = glide (filterB, samplesB, numSamples);
+
+            const int bothSettled = juce::jmax (settledA, settledB);
+            BiquadState<SampleType>::processRun (filterA, samplesA, settledA, bothSettled, settledDesign);
+            BiquadState<SampleType>::processRun (filterB, samplesB, settledB, bothSettled, settledDesign);
+            BiquadState<SampleType>::processPairRun (filterA, samplesA, filterB, samplesB, bothSettled, numSamples, settledDesign);
         }
     }
 
@@ -62,6 +69,28 @@ public:
     juce::SmoothedValue<float> frequency;
 
 private:
+    // Filters the channel while the cutoff glides; returns the index of the first sample after it.
+    int glide (BiquadState<SampleType>& filter, SampleType* samples, int numSamples)
+    {
+        int i = 0;
+        for (; i < numSamples && frequency.isSmoothing(); ++i)
+        {
+            followCutoff (frequency.getNextValue());
+            samples[i] = filter.process (samples[i], coefficients->getRawCoefficients());
+        }
+        followCutoff (frequency.getTargetValue());
+        return i;
+    }
+
+    void followCutoff (float cutoff)
+    {
+        if (cutoff != lastFrequency)
+        {
+            lastFrequency = cutoff;
+            *coefficients = design (cutoff);
+        }
+    }
+
     auto design (float cutoff) const
     {
         using Designs = juce::dsp::IIR::ArrayCoefficients<SampleType>;
@@ -79,7 +108,7 @@ private:
 
     float sampleRate = 44100.0f;
     float lastFrequency = maximumCutoff;
-    std::vector<juce::dsp::IIR::Filter<SampleType>> filters;
+    std::vector<BiquadState<SampleType>> filters;
     typename juce::dsp::IIR::Coefficients<SampleType>::Ptr coefficients;
 
     template <typename, bool> friend class CutEQProbe;

@@ -7,12 +7,9 @@ namespace
 {
 using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
-// Writes a new design into the filter's own coefficient storage, so redesigning never
-// allocates on the audio thread.
-template <size_t Num>
-void install (juce::dsp::IIR::Filter<float>& filter, const std::array<float, Num>& design)
+void install (FirstOrderIIR& filter, const std::array<float, 4>& design)
 {
-    *filter.coefficients = design;
+    filter.setCoefficients (design);
     filter.reset();
 }
 } // namespace
@@ -138,11 +135,16 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
     float tankInL[maxSubBlock];
     float tankInR[maxSubBlock];
     const float earlySend = earlySendSmoothed.getNextValue();
+    // Local copies of the filters keep their states in registers: the stores could alias members.
+    auto inputFilterL = tankInputFilters[0];
+    auto inputFilterR = tankInputFilters[1];
     for (int i = 0; i < m; ++i)
     {
-        tankInL[i] = tankInputFilters[0].processSample (sendL[i] + earlySend * earlyOutL[i]);
-        tankInR[i] = tankInputFilters[1].processSample (sendR[i] + earlySend * earlyOutR[i]);
+        tankInL[i] = inputFilterL.processSample (sendL[i] + earlySend * earlyOutL[i]);
+        tankInR[i] = inputFilterR.processSample (sendR[i] + earlySend * earlyOutR[i]);
     }
+    tankInputFilters[0] = inputFilterL;
+    tankInputFilters[1] = inputFilterR;
 
     const float rate = modRateSmoothed.getNextValue();
     tank.setspin (rate);
@@ -157,12 +159,13 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
 
     tank.processreplace (tankInL, tankInR, tankOutL, tankOutR, m);
 
+    auto highL = highBandFilters[0], highR = highBandFilters[1];
+    auto lowL = lowBandFilters[0], lowR = lowBandFilters[1];
+    const float highGain = highBandGain, lowGain = lowBandGain;
     for (int i = 0; i < m; ++i)
     {
-        const float yL = highBandFilters[0].processSample (tankOutL[i]) * highBandGain
-                       + lowBandFilters[0].processSample (tankOutL[i]) * lowBandGain;
-        const float yR = highBandFilters[1].processSample (tankOutR[i]) * highBandGain
-                       + lowBandFilters[1].processSample (tankOutR[i]) * lowBandGain;
+        const float yL = highL.processSample (tankOutL[i]) * highGain + lowL.processSample (tankOutL[i]) * lowGain;
+        const float yR = highR.processSample (tankOutR[i]) * highGain + lowR.processSample (tankOutR[i]) * lowGain;
 
         const float earlyLevel = earlyLvlSmoothed.getNextValue();
         const float lateLevel = lateLvlSmoothed.getNextValue();
@@ -172,4 +175,8 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
         wetL[i] = juce::jlimit (-1.1f, 1.1f, lateLevel * (mid + width * (yL - mid)) + earlyLevel * earlyOutL[i]);
         wetR[i] = juce::jlimit (-1.1f, 1.1f, lateLevel * (mid + width * (yR - mid)) + earlyLevel * earlyOutR[i]);
     }
+    highBandFilters[0] = highL;
+    highBandFilters[1] = highR;
+    lowBandFilters[0] = lowL;
+    lowBandFilters[1] = lowR;
 }

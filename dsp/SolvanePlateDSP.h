@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FirstOrderIIR.h"
 #include "PlateParams.h"
 #include "fv3/earlyref_f.h"
 #include "fv3/strev_f.h"
@@ -31,9 +32,9 @@ private:
     fv3::earlyref_f early;
     fv3::strev_f tank;
 
-    juce::dsp::IIR::Filter<float> tankInputFilters[2];
-    juce::dsp::IIR::Filter<float> highBandFilters[2];
-    juce::dsp::IIR::Filter<float> lowBandFilters[2];
+    FirstOrderIIR tankInputFilters[2];
+    FirstOrderIIR highBandFilters[2];
+    FirstOrderIIR lowBandFilters[2];
 
     float highBandGain = 1.0f;
     float lowBandGain = 1.0f;

@@ -16,9 +16,16 @@ public:
     const juce::SmoothedValue<float>& modDepth() const { return engine.modDepthSmoothed; }
     juce::SmoothedValue<float>& widthForWriting() { return engine.widthSmoothed; }
 
-    const juce::dsp::IIR::Coefficients<float>& tankInputCoefficients (int channel) const { return *engine.tankInputFilters[channel].coefficients; }
-    const juce::dsp::IIR::Coefficients<float>& highBandCoefficients (int channel) const { return *engine.highBandFilters[channel].coefficients; }
-    const juce::dsp::IIR::Coefficients<float>& lowBandCoefficients (int channel) const { return *engine.lowBandFilters[channel].coefficients; }
+    // In the layout of juce::dsp::IIR::Coefficients, to compare with JUCE's designs.
+    static juce::Array<float> coefficientsOf (const FirstOrderIIR& filter)
+    {
+        const auto& c = filter.getCoefficients();
+        return juce::Array<float> (c.data(), (int) c.size());
+    }
+
+    juce::Array<float> tankInputCoefficients (int channel) const { return coefficientsOf (engine.tankInputFilters[channel]); }
+    juce::Array<float> highBandCoefficients (int channel) const { return coefficientsOf (engine.highBandFilters[channel]); }
+    juce::Array<float> lowBandCoefficients (int channel) const { return coefficientsOf (engine.lowBandFilters[channel]); }
     float highBandGain() const { return engine.highBandGain; }
     float lowBandGain() const { return engine.lowBandGain; }
 

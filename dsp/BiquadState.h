@@ -1,0 +1,44 @@
+#pragma once
+
+// One channel's state of a biquad in the transposed direct form II of juce::dsp::IIR::Filter, run
+// with the same operations in the same order, so the output is the same sample for sample. The
+// coefficients come from outside in JUCE's normalised layout (b0, b1, b2, a1, a2), which lets all
+// channels of a stage share one design. A biquad's feedback is one long chain of dependent
+// operations, so two channels filtered in the same loop take little longer than one.
+template <typename SampleType>
+struct BiquadState
+{
+    SampleType s1 {}, s2 {};
+
+    SampleType process (SampleType x, const SampleType* c) noexcept
+    {
+        const auto y = c[0] * x + s1;
+        s1 = c[1] * x - c[3] * y + s2;
+        s2 = c[2] * x - c[4] * y;
+        return y;
+    }
+
+    // Filters samples [from, to) in place. The state is copied into locals so that it stays in
+    // registers: the sample stores could alias it.
+    static void processRun (BiquadState& filter, SampleType* samples, int from, int to, const SampleType* c) noexcept
+    {
+        auto state = filter;
+        for (int i = from; i < to; ++i)
+            samples[i] = state.process (samples[i], c);
+        filter = state;
+    }
+
+    static void processPairRun (BiquadState& filterA, SampleType* samplesA, BiquadState& filterB, SampleType* samplesB,
+                                int from, int to, const SampleType* c) noexcept
+    {
+        auto stateA = filterA;
+        auto stateB = filterB;
+        for (int i = from; i < to; ++i)
+        {
+            samplesA[i] = stateA.process (samplesA[i], c);
+            samplesB[i] = stateB.process (samplesB[i], c);
+        }
+        filterA = stateA;
+        filterB = stateB;
+    }
+};
