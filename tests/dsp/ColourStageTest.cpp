@@ -107,3 +107,29 @@ TEST (AnalogWarmth, ASteadyQuarterAtFullDriveSettlesAtTheCurveValue)
     EXPECT_NEAR (AnalogWarmthProbe<float>::currentDrive (warmth), 3.98107f, 1.0e-4f);
     EXPECT_NEAR (buffer.getSample (0, 1023), 0.759f, 1.0e-3f);
 }
+
+TEST (AnalogWarmth, TheCurveIsTanhOfTheBlendWithinAFewUlpsAndOdd)
+{
+    double worstError = 0.0;
+    float worstAt = 0.0f;
+    for (float u = -30.0f; u <= 30.0f; u += 1.0e-4f)
+    {
+        const auto exact = std::tanh (0.85 * (double) u + 0.15 * (double) u * std::abs ((double) u));
+        const auto curve = AnalogWarmth<float>::shape (u);
+        ASSERT_LE (std::abs (curve), 1.0f) << u;
+        ASSERT_EQ (AnalogWarmth<float>::shape (-u), -curve) << u;
+        if (const auto error = std::abs ((double) curve - exact); error > worstError)
+        {
+            worstError = error;
+            worstAt = u;
+        }
+    }
+    EXPECT_LT (worstError, 2.5e-7) << "at " << worstAt;
+
+    // Tiny inputs keep their relative precision.
+    for (const float u : { 1.0e-30f, 1.0e-8f, 1.0e-4f, 0.01f })
+    {
+        const auto exact = std::tanh (0.85 * (double) u + 0.15 * (double) u * (double) u);
+        EXPECT_NEAR (AnalogWarmth<float>::shape (u), exact, 2.0e-7 * exact) << u;
+    }
+}
