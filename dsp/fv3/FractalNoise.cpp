@@ -25,37 +25,42 @@ void FractalNoise::startBlock()
     pending_[0] = { kBlockLength, 0.0f };
 }
 
-float FractalNoise::nextUniform()
-{
-    rng_ ^= rng_ << 13;
-    rng_ ^= rng_ >> 17;
-    rng_ ^= rng_ << 5;
-    return static_cast<float>(rng_ >> 8) * (1.0f / 8388608.0f) - 1.0f;
-}
-
-void FractalNoise::advance()
-{
-    const std::uint32_t left = pos_;
-    if (++pos_ == kBlockLength) {
-        startBlock();
-        return;
-    }
-    while (pending_[top_].pos != pos_) {
-        const Point right = pending_[top_];
-        const std::uint32_t span = right.pos - left;
-        const float range = kRangePerRootSample * std::sqrt(static_cast<float>(span));
-        const float mid = 0.5f * (current_ + right.value) + range * nextUniform();
-        pending_[++top_] = { left + span / 2, std::clamp(mid, -1.0f, 1.0f) };
-    }
-    current_ = pending_[top_--].value;
-}
-
 void FractalNoise::generate(float* out, std::size_t count)
 {
+    // The walk's scalars live in locals for the whole run: the output stores could alias members.
+    std::uint32_t rng = rng_, pos = pos_;
+    int top = top_;
+    float current = current_;
+
     for (std::size_t i = 0; i < count; ++i) {
-        out[i] = current_;
-        advance();
+        out[i] = current;
+
+        const std::uint32_t left = pos;
+        if (++pos == kBlockLength) {
+            pos = 0;
+            current = 0.0f;
+            top = 0;
+            pending_[0] = { kBlockLength, 0.0f };
+            continue;
+        }
+        while (pending_[static_cast<std::size_t>(top)].pos != pos) {
+            const Point right = pending_[static_cast<std::size_t>(top)];
+            const std::uint32_t span = right.pos - left;
+            const float range = kRangePerRootSample * std::sqrt(static_cast<float>(span));
+            rng ^= rng << 13;
+            rng ^= rng >> 17;
+            rng ^= rng << 5;
+            const float uniform = static_cast<float>(rng >> 8) * (1.0f / 8388608.0f) - 1.0f;
+            const float mid = 0.5f * (current + right.value) + range * uniform;
+            pending_[static_cast<std::size_t>(++top)] = { left + span / 2, std::clamp(mid, -1.0f, 1.0f) };
+        }
+        current = pending_[static_cast<std::size_t>(top--)].value;
     }
+
+    rng_ = rng;
+    pos_ = pos;
+    top_ = top;
+    current_ = current;
 }
 
 } // namespace fv3

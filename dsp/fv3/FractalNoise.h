@@ -27,8 +27,6 @@ private:
     };
 
     void startBlock();
-    void advance();
-    float nextUniform();
 
     std::array<Point, 17> pending_ {};
     int top_ = 0;
