@@ -58,10 +58,10 @@ public:
     void setmodulationnoise2(float value) { modulationNoise2_ = value; }
 
     // Derived figures, exposed for tests and diagnostics. channel 0 = left, 1 = right.
-    long length(Line line) const { return static_cast<long>(length_[static_cast<int>(line)]); }
-    long excursion(int channel) const { return static_cast<long>(excursion_[channel]); }
+    long length(Line line) const { return static_cast<long>(length_[static_cast<std::size_t>(line)]); }
+    long excursion(int channel) const { return static_cast<long>(excursion_[static_cast<std::size_t>(channel)]); }
     // Output tap index: 1 reads the sample written this very sample.
-    long outputTap(int channel, int index) const { return static_cast<long>(tapOffset_[channel][index]) + 1; }
+    long outputTap(int channel, int index) const { return static_cast<long>(tapOffset_[static_cast<std::size_t>(channel)][static_cast<std::size_t>(index)]) + 1; }
     long tankDelay() const { return tankDelay_; }
     float decay() const { return decay_; }
     float diffusion2() const { return diffusion2_; }
@@ -74,9 +74,9 @@ private:
     void deriveDecay();
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n);
 
-    DelayLine& line(Line which) { return lines_[static_cast<int>(which)]; }
-    std::uint32_t lengthOf(Line which) const { return length_[static_cast<int>(which)]; }
-    float lossOf(Line which) const { return loss_[static_cast<int>(which)]; }
+    DelayLine& line(Line which) { return lines_[static_cast<std::size_t>(which)]; }
+    std::uint32_t lengthOf(Line which) const { return length_[static_cast<std::size_t>(which)]; }
+    float lossOf(Line which) const { return loss_[static_cast<std::size_t>(which)]; }
 
     float fs_ = 48000.0f;
     float rs_ = 1.0f;

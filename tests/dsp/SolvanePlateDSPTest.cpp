@@ -66,7 +66,9 @@ TEST (SolvanePlateDSP, RendersInSubBlocksOfAtMost256Samples)
         EXPECT_NEAR (probe.width().getCurrentValue(), 1.0f * c.numSamples / 960.0f, 1.0e-5f);
 
         if (c.numSamples == 0)
+        {
             EXPECT_EQ (wet.getSample (0, 0), 42.0f) << "a block of no samples writes nothing";
+        }
     }
 }
 
