@@ -68,12 +68,14 @@ public:
         return tanh ((SampleType) 0.85 * u + (SampleType) 0.15 * u * std::abs (u));
     }
 
+private:
     // tanh within a few float ulps, made only of arithmetic so that a loop over it vectorises
     // (the library's tanhf is a call per sample, and the largest cost of this stage). Near zero
     // a continued fraction avoids the cancellation of 1 - e in the exponential form.
     static SampleType tanh (SampleType x)
     {
-        const SampleType ax = juce::jmin (std::abs (x), (SampleType) 9);
+        // Written so that a NaN lands on 9, never on the integer conversion below.
+        const SampleType ax = std::abs (x) < (SampleType) 9 ? std::abs (x) : (SampleType) 9;
         const SampleType x2 = ax * ax;
         const SampleType nearZero = ax / (1 + x2 / (3 + x2 / (5 + x2 / (7 + x2 / (9 + x2 / 11)))));
 
@@ -115,7 +117,6 @@ public:
         }
     }
 
-private:
     std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampler;
     juce::SmoothedValue<float> drive;
     bool enabled = false;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -252,6 +253,46 @@ bool repeatsAPropertyName (const juce::ValueTree& tree)
             return true;
 
     return false;
+}
+
+// JUCE's number reader gathers an exponent's digits in an int without a bound, so a stored value
+// such as "1e99999999999" overflows it. An exponent of more than four digits can only mean
+// infinity or zero, so it is rewritten as 9999, which the reader takes safely and reads the same.
+juce::String withBoundedExponent (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    p.incrementToEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool pointSeen = false;
+    while (p.isDigit() || (*p == '.' && ! std::exchange (pointSeen, true)))
+        ++p;
+
+    if (*p != 'e' && *p != 'E')
+        return text;
+    if (*++p == '-' || *p == '+')
+        ++p;
+
+    const auto digits = p;
+    while (*p == '0')
+        ++p;
+    int significantDigits = 0;
+    for (; p.isDigit(); ++p)
+        ++significantDigits;
+
+    if (significantDigits <= 4)
+        return text;
+    return juce::String (text.getCharPointer(), digits) + "9999" + juce::String (p);
+}
+
+void boundExponents (juce::ValueTree& restored)
+{
+    static const juce::Identifier valueProperty ("value");
+    for (auto child : restored)
+        if (child.hasProperty (valueProperty))
+            if (const auto text = child[valueProperty].toString(), bounded = withBoundedExponent (text); bounded != text)
+                child.setProperty (valueProperty, bounded, nullptr);
 }
 
 // A restored document may leave parameters out or hold values that are no numbers. Either way the
@@ -734,6 +775,7 @@ void SolvanePlateAudioProcessor::setStateInformation (const void* data, int size
     if (! restored.isValid() || repeatsAPropertyName (restored))
         return;
 
+    boundExponents (restored);
     keepCurrentValuesWhereTheStateHasNone (restored, valueTreeState);
 
     const auto presetBefore = (int) parameters.verbAlgo.load();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -125,6 +126,12 @@ TEST (AnalogWarmth, TheCurveIsTanhOfTheBlendWithinAFewUlpsAndOdd)
         }
     }
     EXPECT_LT (worstError, 2.5e-7) << "at " << worstAt;
+
+    // Overload saturates instead of spreading a non-number downstream.
+    const auto infinity = std::numeric_limits<float>::infinity();
+    EXPECT_EQ (AnalogWarmth<float>::shape (infinity), 1.0f);
+    EXPECT_EQ (AnalogWarmth<float>::shape (-infinity), -1.0f);
+    EXPECT_TRUE (std::isfinite (AnalogWarmth<float>::shape (std::numeric_limits<float>::quiet_NaN())));
 
     // Tiny inputs keep their relative precision.
     for (const float u : { 1.0e-30f, 1.0e-8f, 1.0e-4f, 0.01f })

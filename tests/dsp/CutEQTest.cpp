@@ -1,6 +1,10 @@
 #include "StageProbes.h"
+#include "StereoNoise.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 namespace
 {
@@ -89,5 +93,81 @@ TEST (CutEQ, DesignsStayBelowHalfTheRateAtLowRates)
             dc.setSample (0, i, 1.0f);
         eq.processBlock (dc);
         EXPECT_NEAR (dc.getSample (0, 4095), 1.0f, 1.0e-4f) << sampleRate;
+    }
+}
+
+TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
+{
+    // The plain reading: one JUCE filter per channel sharing one coefficient object, the glide
+    // stepped per sample inside each channel, a new design whenever the cutoff moves.
+    struct Reference
+    {
+        Reference (double sampleRate, int numChannels) : rate (sampleRate)
+        {
+            coefficients = new juce::dsp::IIR::Coefficients<float> (design (20000.0f));
+            for (int channel = 0; channel < numChannels; ++channel)
+                filters.emplace_back (coefficients);
+            frequency.reset ((int) std::floor (0.002 * sampleRate));
+            frequency.setCurrentAndTargetValue (20000.0f);
+        }
+
+        std::array<float, 6> design (float cutoff) const
+        {
+            return juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (rate, cutoff, 0.7071f);
+        }
+
+        void process (juce::AudioBuffer<float>& buffer)
+        {
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const auto cutoff = frequency.getNextValue();
+                    if (cutoff != last)
+                        *coefficients = design (last = cutoff);
+                    buffer.setSample (channel, i, filters[(size_t) channel].processSample (buffer.getSample (channel, i)));
+                }
+        }
+
+        double rate;
+        float last = 20000.0f;
+        juce::SmoothedValue<float> frequency;
+        juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
+        std::vector<juce::dsp::IIR::Filter<float>> filters;
+    };
+
+    struct Case { int channels; int blockSize; };
+    const Case cases[] = { { 1, 64 }, { 2, 1 }, { 2, 50 }, { 3, 64 }, { 3, 600 }, { 4, 30 } };
+    const float targets[] = { 300.0f, 300.0f, 40.0f, 1000.0f };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.channels << " channels, blocks of " << c.blockSize);
+        HighPass eq;
+        eq.prepare (48000.0, c.channels);
+        Reference reference (48000.0, c.channels);
+
+        const auto noise = stereoNoise (c.blockSize, 0.5f);
+        for (int block = 0; block < 12; ++block)
+        {
+            // A new target every third block, mid-glide when blocks are short.
+            if (block % 3 == 0)
+            {
+                eq.frequency.setTargetValue (targets[block / 3]);
+                reference.frequency.setTargetValue (targets[block / 3]);
+            }
+
+            juce::AudioBuffer<float> actual (c.channels, c.blockSize);
+            for (int channel = 0; channel < c.channels; ++channel)
+                actual.copyFrom (channel, 0, noise, channel % 2, 0, c.blockSize);
+            auto expected = actual;
+
+            eq.processBlock (actual);
+            reference.process (expected);
+
+            for (int channel = 0; channel < c.channels; ++channel)
+                for (int i = 0; i < c.blockSize; ++i)
+                    ASSERT_EQ (actual.getSample (channel, i), expected.getSample (channel, i))
+                        << "block " << block << ", channel " << channel << ", sample " << i;
+        }
     }
 }

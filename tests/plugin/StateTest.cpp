@@ -179,6 +179,8 @@ TEST (State, RestoreTakesWhatAWellFormedBlobHoldsAndIgnoresTheRest)
         { "foreign root with one child", wrap (R"(<Other><PARAM id="mix" value="50"/></Other>)"), { { "mix", 50 } }, "Other" },
         { "value above the range", wrap (R"(<PARAMS><PARAM id="decay" value="99"/></PARAMS>)"), { { "decay", 12 } } },
         { "value below the range", wrap (R"(<PARAMS><PARAM id="eqHiCut" value="-5"/></PARAMS>)"), { { "eqHiCut", 1000 } } },
+        { "exponents past any int", wrap (R"(<PARAMS><PARAM id="decay" value="1e99999999999"/><PARAM id="mix" value=" -2.5E-0000099999999999x"/></PARAMS>)"),
+          { { "decay", 12 }, { "mix", 0 } } },
         { "child with an unknown id", wrap (R"(<PARAMS><PARAM id="gone" value="&lt;3 &amp; &#x41;&#66;"/><PARAM id="mix" value="50"/></PARAMS>)"),
           { { "mix", 50 } }, "PARAMS", parameterCount + 1 },
         { "the current preset with its decay edited", save (longerDecaySource), { { "decay", 5 } } },
