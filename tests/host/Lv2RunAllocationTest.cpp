@@ -43,16 +43,7 @@ TEST (Lv2Processing, AllocatesNothingWhileTheHostAutomatesEveryParameter)
         plugin.run (blockSize);
     };
 
-    for (int block = 0; block < warmUpBlocks; ++block)
-        processBlock (block);
-
-    size_t allocations = 0;
-    {
-        const ScopedAllocationCount count;
-        for (int block = warmUpBlocks; block < warmUpBlocks + countedBlocks; ++block)
-            processBlock (block);
-        allocations = count.allocations();
-    }
+    const auto allocations = allocationsAfterWarmUp (warmUpBlocks, countedBlocks, processBlock);
 
     EXPECT_EQ (allocations, 0u) << "over " << countedBlocks << " blocks";
     for (int channel = 0; channel < HostedLv2::numChannels; ++channel)

@@ -197,16 +197,7 @@ TEST (Vst3Processing, AllocatesNothingWhileTheHostAutomatesEveryParameter)
         context.projectTimeSamples += blockSize;
     };
 
-    for (int block = 0; block < warmUpBlocks; ++block)
-        processBlock (block);
-
-    size_t allocations = 0;
-    {
-        const ScopedAllocationCount count;
-        for (int block = warmUpBlocks; block < warmUpBlocks + countedBlocks; ++block)
-            processBlock (block);
-        allocations = count.allocations();
-    }
+    const auto allocations = allocationsAfterWarmUp (warmUpBlocks, countedBlocks, processBlock);
 
     EXPECT_EQ (allocations, 0u) << "over " << countedBlocks << " blocks";
     EXPECT_EQ (failedCalls, 0);
