@@ -1,3 +1,5 @@
+#include "HostedVst3.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -7,18 +9,6 @@ namespace
 class Vst3State : public ::testing::Test
 {
 protected:
-    static std::unique_ptr<juce::AudioPluginInstance> createInstance()
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, SOLVANE_VST3_BUNDLE);
-        if (found.size() != 1)
-            return {};
-
-        juce::String error;
-        return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    }
-
     static void setPlainValue (juce::AudioPluginInstance& instance, int index, float plain, float minimum, float maximum)
     {
         instance.getParameters()[index]->setValueNotifyingHost ((plain - minimum) / (maximum - minimum));
@@ -42,8 +32,8 @@ constexpr HostedParameter dcCut { 30, 5, 200 };
 
 TEST_F (Vst3State, StateSavedFromOneInstanceRestoresExactlyIntoAnother)
 {
-    auto source = createInstance();
-    auto receiver = createInstance();
+    auto source = createHostedVst3 (48000.0, 512);
+    auto receiver = createHostedVst3 (48000.0, 512);
     ASSERT_NE (source, nullptr) << SOLVANE_VST3_BUNDLE;
     ASSERT_NE (receiver, nullptr);
 

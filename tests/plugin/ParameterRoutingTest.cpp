@@ -11,15 +11,6 @@ namespace
 {
 constexpr int blockSize = 512;
 
-std::map<juce::String, float> allPlainValues (SolvanePlateAudioProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* param : p.getParameters())
-        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (param))
-            values[withId->getParameterID()] = plainValue (p, withId->getParameterID());
-    return values;
-}
-
 void process (SolvanePlateAudioProcessor& p, int numSamples)
 {
     juce::AudioBuffer<float> buffer (2, numSamples);

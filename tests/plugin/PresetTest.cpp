@@ -60,15 +60,6 @@ juce::RangedAudioParameter& parameter (SolvanePlateAudioProcessor& p, const juce
     return *found;
 }
 
-std::map<juce::String, float> allPlainValues (SolvanePlateAudioProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* param : p.getParameters())
-        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (param))
-            values[withId->getParameterID()] = plainValue (p, withId->getParameterID());
-    return values;
-}
-
 // A stored value goes through the parameter's 0 ... 1 form, so it may be off by a rounding step.
 float toleranceOf (SolvanePlateAudioProcessor& p, const juce::String& id)
 {

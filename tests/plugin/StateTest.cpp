@@ -25,14 +25,6 @@ constexpr int parameterCount = (int) std::size (sortedIds);
 
 constexpr int blockSize = 256;
 
-std::map<juce::String, float> allPlainValues (SolvanePlateAudioProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (const auto* id : sortedIds)
-        values[id] = plainValue (p, id);
-    return values;
-}
-
 Bytes save (SolvanePlateAudioProcessor& p)
 {
     juce::MemoryBlock block;
