@@ -482,6 +482,8 @@ void SolvanePlateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     if (preparedBlockSize == 0)
         return;
 
+    feedOutputOnlyChannelsFromInput (buffer);
+
     const auto numSamples = buffer.getNumSamples();
     if (numSamples <= preparedBlockSize)
     {
@@ -496,6 +498,21 @@ void SolvanePlateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
                                         juce::jmin (preparedBlockSize, numSamples - start));
         processSlice (slice);
+    }
+}
+
+void SolvanePlateAudioProcessor::feedOutputOnlyChannelsFromInput (juce::AudioBuffer<float>& buffer) const
+{
+    // Channels beyond the input bus's are output-only: hosts leave anything in them, often the
+    // previous block's output, which the chain would feed back into itself. A mono input plays
+    // on both sides, as a mono source into a stereo reverb should; no input at all is silence.
+    const auto inputChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    for (int channel = inputChannels; channel < buffer.getNumChannels(); ++channel)
+    {
+        if (inputChannels == 0)
+            buffer.clear (channel, 0, buffer.getNumSamples());
+        else
+            buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
     }
 }
 
@@ -619,13 +636,39 @@ juce::AudioProcessorEditor* SolvanePlateAudioProcessor::createEditor()
 
 bool SolvanePlateAudioProcessor::hasEditor() const { return true; }
 
-int SolvanePlateAudioProcessor::getNumPrograms() { return 1; }
+// The factory presets are the host's programs, chosen through "verbAlgo" as the preset box
+// chooses them, so automation, the editor and the saved state always agree on the current one.
+int SolvanePlateAudioProcessor::getNumPrograms() { return PlatePresets::count; }
 
-int SolvanePlateAudioProcessor::getCurrentProgram() { return 0; }
+int SolvanePlateAudioProcessor::getCurrentProgram()
+{
+    return juce::jlimit (0, PlatePresets::count - 1, (int) parameters.verbAlgo.load());
+}
 
-void SolvanePlateAudioProcessor::setCurrentProgram (int) {}
+void SolvanePlateAudioProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= PlatePresets::count)
+        return;
 
-const juce::String SolvanePlateAudioProcessor::getProgramName (int) { return {}; }
+    // Choosing the current program again loads it afresh, as hosts' preset menus expect.
+    if (index == getCurrentProgram())
+    {
+        loadPreset (index);
+        return;
+    }
+
+    auto* presetChoice = valueTreeState.getParameter ("verbAlgo");
+    presetChoice->beginChangeGesture();
+    presetChoice->setValueNotifyingHost (presetChoice->convertTo0to1 ((float) index));
+    presetChoice->endChangeGesture();
+}
+
+const juce::String SolvanePlateAudioProcessor::getProgramName (int index)
+{
+    if (index < 0 || index >= PlatePresets::count)
+        return {};
+    return PlatePresets::all()[(size_t) index].name;
+}
 
 void SolvanePlateAudioProcessor::changeProgramName (int, const juce::String&) {}
 
@@ -698,6 +741,11 @@ void SolvanePlateAudioProcessor::loadPreset (int index)
     setCutTarget (inLoCut, clampCutoff (preset.inLoCut));
     setCutTarget (eqHiCut, clampCutoff (preset.eqHiCut));
     setCutTarget (eqLoCut, clampCutoff (preset.eqLoCut));
+
+    // Hosts that show the current program learn of the change; the audio thread must not call
+    // into the host, and a host that changed "verbAlgo" there knows it already.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void SolvanePlateAudioProcessor::requestTailClear()

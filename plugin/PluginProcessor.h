@@ -84,6 +84,7 @@ private:
         std::atomic<float>& verbAlgo;
     };
 
+    void feedOutputOnlyChannelsFromInput (juce::AudioBuffer<float>& buffer) const;
     void processSlice (juce::AudioBuffer<float>& buffer);
     void applyChangesFromOtherThreads();
     void writeEngineSettings();

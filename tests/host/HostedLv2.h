@@ -2,6 +2,7 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
@@ -13,7 +14,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The built LV2 binary, instantiated the way an LV2 host does it, with the features that JUCE's
@@ -107,8 +110,17 @@ public:
         lv2_atom_forge_pop (&forge, &objectFrame);
     }
 
+    // A patch:Get of every parameter, as Ardour asks when it shows the plug-in's controls.
+    void getAllParameters()
+    {
+        LV2_Atom_Forge_Frame objectFrame;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &objectFrame, 0, patchGet);
+        lv2_atom_forge_pop (&forge, &objectFrame);
+    }
+
     // Processes one block of the input signal with the events added since beginEvents, and
-    // starts the events of the next one.
+    // starts the events of the next one. The values the plug-in reports in its output are kept.
     void run (uint32_t numSamples)
     {
         lv2_atom_forge_pop (&forge, &sequenceFrame);
@@ -116,11 +128,15 @@ public:
         out->size = (uint32_t) (sizeof (eventsOut) - sizeof (LV2_Atom));
         out->type = 0;
         descriptor->run (handle, numSamples);
+        readReportedValues();
         beginEvents();
     }
 
     std::vector<float>& input (int channel) { return inputs[(size_t) channel]; }
-    const std::vector<float>& output (int channel) const { return outputs[(size_t) channel]; }
+    std::vector<float>& output (int channel) { return outputs[(size_t) channel]; }
+
+    // The plain values the plug-in has reported through patch:Set since the last call, by URID.
+    std::map<LV2_URID, float> takeReportedValues() { return std::exchange (reported, {}); }
 
     // The state as the plug-in stores it in a session: the one string it saves.
     std::string save()
@@ -139,11 +155,24 @@ public:
     // Hands a stored string back as the plug-in's state string, the way a host restores a session.
     LV2_State_Status restore (const std::string& stored)
     {
+        return restoreProperty (":StateString", LV2_ATOM__String, stored.data(), stored.size());
+    }
+
+    // Loads one of the bundle's presets, whose state is the program's index.
+    LV2_State_Status restoreProgram (int32_t program)
+    {
+        return restoreProperty (":Program", LV2_ATOM__Int, &program, sizeof (program));
+    }
+
+private:
+    LV2_State_Status restoreProperty (const char* keySuffix, const char* typeUri, const void* value, size_t size)
+    {
         struct Source
         {
-            const std::string& text;
+            const void* value;
+            size_t size;
             LV2_URID key, type;
-        } source { stored, map (std::string (SOLVANE_LV2_URI) + ":StateString"), map (LV2_ATOM__String) };
+        } source { value, size, map (std::string (SOLVANE_LV2_URI) + keySuffix), map (typeUri) };
 
         return state->restore (handle,
                                [] (LV2_State_Handle from, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
@@ -151,15 +180,37 @@ public:
                                    const auto& s = *static_cast<const Source*> (from);
                                    if (key != s.key)
                                        return nullptr;
-                                   *size = s.text.size();
+                                   *size = s.size;
                                    *type = s.type;
                                    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-                                   return s.text.data();
+                                   return s.value;
                                },
                                &source, 0, nullptr);
     }
 
-private:
+    void readReportedValues()
+    {
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (eventsOut.data());
+        if (sequence->atom.type != sequenceType)
+            return;
+
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            if (event->body.type != objectType)
+                continue;
+
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (object->body.otype != patchSet)
+                continue;
+
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+            if (property != nullptr && property->type == uridType && value != nullptr && value->type == floatType)
+                reported[reinterpret_cast<const LV2_Atom_URID*> (property)->body] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        }
+    }
+
     static LV2_URID mapUri (LV2_URID_Map_Handle self, const char* uri) { return static_cast<HostedLv2*> (self)->map (uri); }
 
     int32_t blockLength;
@@ -180,6 +231,12 @@ private:
     LV2_Atom_Forge forge;
     LV2_Atom_Forge_Frame sequenceFrame;
     const LV2_URID patchSet = map (LV2_PATCH__Set);
+    const LV2_URID patchGet = map (LV2_PATCH__Get);
+    const LV2_URID sequenceType = map (LV2_ATOM__Sequence);
+    const LV2_URID objectType = map (LV2_ATOM__Object);
+    const LV2_URID uridType = map (LV2_ATOM__URID);
+    const LV2_URID floatType = map (LV2_ATOM__Float);
+    std::map<LV2_URID, float> reported;
     const LV2_URID patchProperty = map (LV2_PATCH__property);
     const LV2_URID patchValue = map (LV2_PATCH__value);
 };

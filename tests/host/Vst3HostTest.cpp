@@ -70,13 +70,15 @@ TEST_F (Vst3Host, InstanceListsItsParametersInOrder)
         "Page", "_i_0001", "_i_0002", "_i_0003", "_i_0004", "_i_0005", "_i_0006", "_i_0007",
     };
 
-    // The VST3 wrapper adds a bypass parameter of its own after ours.
+    // The VST3 wrapper adds a bypass parameter of its own after ours, then the program choice
+    // that hosts show as their preset menu.
     const auto& parameters = instance->getParameters();
-    ASSERT_EQ (parameters.size(), (int) std::size (expectedNames) + 1);
+    ASSERT_EQ (parameters.size(), (int) std::size (expectedNames) + 2);
     for (int i = 0; i < (int) std::size (expectedNames); ++i)
         EXPECT_EQ (parameters[i]->getName (100), expectedNames[i]) << "parameter " << i;
 
-    EXPECT_EQ (parameters.getLast(), instance->getBypassParameter());
+    EXPECT_EQ (parameters[(int) std::size (expectedNames)], instance->getBypassParameter());
+    EXPECT_EQ (parameters.getLast()->getName (100), "Program");
     EXPECT_EQ (instance->getLatencySamples(), 0);
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
@@ -116,4 +118,29 @@ TEST_F (Vst3Host, ProcessesABlockOfAudio)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
     }
     instance->releaseResources();
+}
+
+TEST_F (Vst3Host, HostsPresetMenuListsAndLoadsTheFactoryPresets)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    ASSERT_EQ (instance->getNumPrograms(), 27);
+    EXPECT_EQ (instance->getProgramName (0), "Classic Plate S");
+    EXPECT_EQ (instance->getProgramName (5), "Bright Plate L");
+    EXPECT_EQ (instance->getProgramName (26), "Lo-Fi Plate L");
+
+    // "Bright Plate L": Algorithm 5 of 0 ... 26, Decay 3.8 s of 0.1 ... 12 s. The plug-in's own
+    // values are read back through a project saved and reopened in a second instance.
+    instance->setCurrentProgram (5);
+    juce::MemoryBlock project;
+    instance->getStateInformation (project);
+    auto reopened = createInstance();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (project.getData(), (int) project.getSize());
+
+    const auto& parameters = reopened->getParameters();
+    EXPECT_NEAR (parameters[0]->getValue(), 5.0f / 26.0f, 1.0e-6f);
+    EXPECT_NEAR (parameters[4]->getValue(), (3.8f - 0.1f) / 11.9f, 1.0e-6f);
+    EXPECT_EQ (instance->getCurrentProgram(), 5);
 }

@@ -1,3 +1,4 @@
+#include "ParameterAccess.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -65,17 +66,70 @@ TEST (ProcessorFrame, AnswersTheHostsPropertyQueries)
     EXPECT_EQ (processor.getBypassParameter(), nullptr);
 }
 
-TEST (ProcessorFrame, OffersOneEmptyProgramThatCannotBeChangedOrRenamed)
+TEST (ProcessorFrame, OffersTheFactoryPresetsAsPrograms)
 {
     SolvanePlateAudioProcessor processor;
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getProgramName (0), "");
-    EXPECT_EQ (processor.getProgramName (5), "");
+    const auto* presetChoice = dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("verbAlgo"));
+    ASSERT_NE (presetChoice, nullptr);
 
-    const auto decayBefore = processor.valueTreeState.getRawParameterValue ("decay")->load();
-    processor.setCurrentProgram (3);
-    processor.changeProgramName (0, "Renamed");
+    ASSERT_EQ (processor.getNumPrograms(), presetChoice->choices.size());
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        EXPECT_EQ (processor.getProgramName (i), presetChoice->choices[i]) << "program " << i;
+    EXPECT_EQ (processor.getProgramName (-1), "");
+    EXPECT_EQ (processor.getProgramName (processor.getNumPrograms()), "");
+}
+
+// Choosing a program must do exactly what choosing the preset in the preset box does.
+TEST (ProcessorFrame, ChoosingAProgramLoadsThePresetThroughItsParameter)
+{
+    for (const int program : { 5, 26, 1, 13 })
+    {
+        SolvanePlateAudioProcessor byProgram, byPresetBox;
+        setPlainValue (byProgram, "decay", 9.0f);
+        setPlainValue (byPresetBox, "decay", 9.0f);
+
+        byProgram.setCurrentProgram (program);
+        setPlainValue (byPresetBox, "verbAlgo", (float) program);
+
+        EXPECT_EQ (byProgram.getCurrentProgram(), program);
+        EXPECT_EQ (plainValue (byProgram, "verbAlgo"), (float) program);
+        EXPECT_EQ (allPlainValues (byProgram), allPlainValues (byPresetBox)) << "program " << program;
+    }
+}
+
+TEST (ProcessorFrame, CurrentProgramFollowsThePresetParameter)
+{
+    SolvanePlateAudioProcessor processor;
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
-    EXPECT_EQ (processor.valueTreeState.getRawParameterValue ("decay")->load(), decayBefore);
+    setPlainValue (processor, "verbAlgo", 21.0f);
+    EXPECT_EQ (processor.getCurrentProgram(), 21);
+}
+
+TEST (ProcessorFrame, ChoosingTheCurrentProgramAgainRestoresItsValues)
+{
+    SolvanePlateAudioProcessor processor;
+    processor.setCurrentProgram (4);
+    const auto loaded = allPlainValues (processor);
+
+    setPlainValue (processor, "decay", 11.0f);
+    processor.setCurrentProgram (4);
+    EXPECT_EQ (allPlainValues (processor), loaded);
+}
+
+TEST (ProcessorFrame, IgnoresProgramsOutsideTheList)
+{
+    SolvanePlateAudioProcessor processor;
+    processor.setCurrentProgram (7);
+    const auto before = allPlainValues (processor);
+
+    for (const int program : { -1, 27, 1000 })
+    {
+        processor.setCurrentProgram (program);
+        processor.changeProgramName (program, "Renamed");
+    }
+    processor.changeProgramName (7, "Renamed");
+
+    EXPECT_EQ (processor.getCurrentProgram(), 7);
+    EXPECT_EQ (processor.getProgramName (7), "Dark Plate M");
+    EXPECT_EQ (allPlainValues (processor), before);
 }
