@@ -60,8 +60,11 @@ public:
 private:
     auto design (float shelfGainDb) const
     {
+        // Below 22.2 kHz the shelf's corner would reach half the rate, where the design turns
+        // unstable; there it sits just below it.
+        const auto corner = juce::jmin (shelfFrequency, 0.45f * sampleRate);
         return juce::dsp::IIR::ArrayCoefficients<SampleType>::makeHighShelf (
-            sampleRate, (SampleType) shelfFrequency, (SampleType) 0.7071,
+            sampleRate, (SampleType) corner, (SampleType) 0.7071,
             (SampleType) juce::Decibels::decibelsToGain (shelfGainDb));
     }
 

@@ -5,22 +5,27 @@
 // coefficients come from outside in JUCE's normalised layout (b0, b1, b2, a1, a2), which lets all
 // channels of a stage share one design. A biquad's feedback is one long chain of dependent
 // operations, so two channels filtered in the same loop take little longer than one.
-template <typename SampleType>
+// The state and the coefficients may be of a wider type than the samples (StateType): then the
+// filter computes in that type and rounds each output sample once.
+template <typename StateType>
 struct BiquadState
 {
-    SampleType s1 {}, s2 {};
+    StateType s1 {}, s2 {};
 
-    SampleType process (SampleType x, const SampleType* c) noexcept
+    template <typename SampleType>
+    SampleType process (SampleType input, const StateType* c) noexcept
     {
+        const auto x = static_cast<StateType> (input);
         const auto y = c[0] * x + s1;
         s1 = c[1] * x - c[3] * y + s2;
         s2 = c[2] * x - c[4] * y;
-        return y;
+        return static_cast<SampleType> (y);
     }
 
     // Filters samples [from, to) in place. The state is copied into locals so that it stays in
     // registers: the sample stores could alias it.
-    static void processRun (BiquadState& filter, SampleType* samples, int from, int to, const SampleType* c) noexcept
+    template <typename SampleType>
+    static void processRun (BiquadState& filter, SampleType* samples, int from, int to, const StateType* c) noexcept
     {
         auto state = filter;
         for (int i = from; i < to; ++i)
@@ -28,8 +33,9 @@ struct BiquadState
         filter = state;
     }
 
+    template <typename SampleType>
     static void processPairRun (BiquadState& filterA, SampleType* samplesA, BiquadState& filterB, SampleType* samplesB,
-                                int from, int to, const SampleType* c) noexcept
+                                int from, int to, const StateType* c) noexcept
     {
         auto stateA = filterA;
         auto stateB = filterB;

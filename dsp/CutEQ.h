@@ -11,6 +11,10 @@
 // isHighPass, a high-pass (low cut). All channels share one coefficient set, redesigned in
 // place while the cutoff moves so that a glide never allocates. Channels whose cutoff has
 // settled are filtered two at a time.
+//
+// The design and the filter run in double precision whatever the sample type: a 20 Hz cut at
+// 384 kHz and above puts both poles within 3e-4 of 1, where single-precision coefficients and
+// states make the section unstable or leave it stuck on a DC offset.
 template <typename SampleType, bool isHighPass>
 class CutEQ
 {
@@ -22,8 +26,8 @@ public:
     {
         sampleRate = (float) newSampleRate;
 
-        filters.assign ((size_t) juce::jmax (1, numChannels), BiquadState<SampleType> {});
-        coefficients = new juce::dsp::IIR::Coefficients<SampleType> (design (maximumCutoff));
+        filters.assign ((size_t) juce::jmax (1, numChannels), BiquadState<double> {});
+        coefficients = new juce::dsp::IIR::Coefficients<double> (design (maximumCutoff));
 
         frequency.reset ((int) std::floor (0.002 * newSampleRate));
         frequency.setCurrentAndTargetValue (maximumCutoff);
@@ -50,7 +54,7 @@ public:
 
             if (! paired)
             {
-                BiquadState<SampleType>::processRun (filterA, samplesA, settledA, numSamples, settledDesign);
+                BiquadState<double>::processRun (filterA, samplesA, settledA, numSamples, settledDesign);
                 continue;
             }
 
@@ -59,9 +63,9 @@ public:
             const int settledB = glide (filterB, samplesB, numSamples);
 
             const int bothSettled = juce::jmax (settledA, settledB);
-            BiquadState<SampleType>::processRun (filterA, samplesA, settledA, bothSettled, settledDesign);
-            BiquadState<SampleType>::processRun (filterB, samplesB, settledB, bothSettled, settledDesign);
-            BiquadState<SampleType>::processPairRun (filterA, samplesA, filterB, samplesB, bothSettled, numSamples, settledDesign);
+            BiquadState<double>::processRun (filterA, samplesA, settledA, bothSettled, settledDesign);
+            BiquadState<double>::processRun (filterB, samplesB, settledB, bothSettled, settledDesign);
+            BiquadState<double>::processPairRun (filterA, samplesA, filterB, samplesB, bothSettled, numSamples, settledDesign);
         }
     }
 
@@ -70,7 +74,7 @@ public:
 
 private:
     // Filters the channel while the cutoff glides; returns the index of the first sample after it.
-    int glide (BiquadState<SampleType>& filter, SampleType* samples, int numSamples)
+    int glide (BiquadState<double>& filter, SampleType* samples, int numSamples)
     {
         int i = 0;
         for (; i < numSamples && frequency.isSmoothing(); ++i)
@@ -93,23 +97,23 @@ private:
 
     auto design (float cutoff) const
     {
-        using Designs = juce::dsp::IIR::ArrayCoefficients<SampleType>;
-        constexpr SampleType q = (SampleType) 0.7071;
+        using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
+        constexpr double q = 0.7071;
 
         // At low rates the top of the cutoff range reaches half the rate, where these designs
         // stop being filters; keep the design point safely below it there.
         const auto safeCutoff = sampleRate <= 40000.0f ? juce::jmin (cutoff, 0.45f * sampleRate) : cutoff;
 
         if constexpr (isHighPass)
-            return Designs::makeHighPass (sampleRate, (SampleType) safeCutoff, q);
+            return Designs::makeHighPass (sampleRate, (double) safeCutoff, q);
         else
-            return Designs::makeLowPass (sampleRate, (SampleType) safeCutoff, q);
+            return Designs::makeLowPass (sampleRate, (double) safeCutoff, q);
     }
 
     float sampleRate = 44100.0f;
     float lastFrequency = maximumCutoff;
-    std::vector<BiquadState<SampleType>> filters;
-    typename juce::dsp::IIR::Coefficients<SampleType>::Ptr coefficients;
+    std::vector<BiquadState<double>> filters;
+    juce::dsp::IIR::Coefficients<double>::Ptr coefficients;
 
     template <typename, bool> friend class CutEQProbe;
 };

@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 
 #include <cstring>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -483,6 +484,7 @@ void SolvanePlateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         return;
 
     feedOutputOnlyChannelsFromInput (buffer);
+    silenceNonFiniteSamples (buffer);
 
     const auto numSamples = buffer.getNumSamples();
     if (numSamples <= preparedBlockSize)
@@ -513,6 +515,22 @@ void SolvanePlateAudioProcessor::feedOutputOnlyChannelsFromInput (juce::AudioBuf
             buffer.clear (channel, 0, buffer.getNumSamples());
         else
             buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
+    }
+}
+
+void SolvanePlateAudioProcessor::silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer)
+{
+    // The dry path takes a non-finite sample as silence, as the send does: scaled by any mix
+    // weight, even zero, it would stay non-finite. Written as a comparison so that it vectorises.
+    if (buffer.hasBeenCleared())
+        return;
+
+    constexpr auto largest = std::numeric_limits<float>::max();
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = std::abs (samples[i]) <= largest ? samples[i] : 0.0f;
     }
 }
 

@@ -85,6 +85,7 @@ private:
     };
 
     void feedOutputOnlyChannelsFromInput (juce::AudioBuffer<float>& buffer) const;
+    static void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer);
     void processSlice (juce::AudioBuffer<float>& buffer);
     void applyChangesFromOtherThreads();
     void writeEngineSettings();

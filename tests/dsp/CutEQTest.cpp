@@ -13,9 +13,13 @@ using HighPass = CutEQ<float, true>;
 using LowPassProbe = CutEQProbe<float, false>;
 using HighPassProbe = CutEQProbe<float, true>;
 
-juce::Array<float> lowPassDesign (double sampleRate, float cutoff)
+// The cuts design and filter in double precision; these are their references.
+using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
+using ReferenceFilter = juce::dsp::IIR::Filter<double>;
+
+juce::Array<double> lowPassDesign (double sampleRate, float cutoff)
 {
-    return juce::dsp::IIR::Coefficients<float> (juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, cutoff, 0.7071f)).coefficients;
+    return juce::dsp::IIR::Coefficients<double> (Designs::makeLowPass (sampleRate, cutoff, 0.7071)).coefficients;
 }
 
 juce::AudioBuffer<float> impulses (int numChannels, int numSamples)
@@ -40,11 +44,10 @@ TEST (CutEQ, AGlideRunsPerChannelAndEndsOnTheExactTargetDesign)
 
     // The right channel runs after the left has used up the 88-step glide, so it hears a
     // fixed 1000 Hz filter from its first sample, while the left hears the glide.
-    juce::dsp::IIR::Filter<float> fixed (new juce::dsp::IIR::Coefficients<float> (
-        juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (44100.0, 1000.0f, 0.7071f)));
+    ReferenceFilter fixed (new juce::dsp::IIR::Coefficients<double> (Designs::makeLowPass (44100.0, 1000.0, 0.7071)));
     auto reference = impulses (1, 512);
     for (int i = 0; i < 512; ++i)
-        reference.setSample (0, i, fixed.processSample (reference.getSample (0, i)));
+        reference.setSample (0, i, (float) fixed.processSample (reference.getSample (0, i)));
 
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ (buffer.getSample (1, i), reference.getSample (0, i)) << i;
@@ -104,16 +107,16 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
     {
         Reference (double sampleRate, int numChannels) : rate (sampleRate)
         {
-            coefficients = new juce::dsp::IIR::Coefficients<float> (design (20000.0f));
+            coefficients = new juce::dsp::IIR::Coefficients<double> (design (20000.0f));
             for (int channel = 0; channel < numChannels; ++channel)
                 filters.emplace_back (coefficients);
             frequency.reset ((int) std::floor (0.002 * sampleRate));
             frequency.setCurrentAndTargetValue (20000.0f);
         }
 
-        std::array<float, 6> design (float cutoff) const
+        std::array<double, 6> design (float cutoff) const
         {
-            return juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (rate, cutoff, 0.7071f);
+            return Designs::makeHighPass (rate, cutoff, 0.7071);
         }
 
         void process (juce::AudioBuffer<float>& buffer)
@@ -124,15 +127,15 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
                     const auto cutoff = frequency.getNextValue();
                     if (cutoff != last)
                         *coefficients = design (last = cutoff);
-                    buffer.setSample (channel, i, filters[(size_t) channel].processSample (buffer.getSample (channel, i)));
+                    buffer.setSample (channel, i, (float) filters[(size_t) channel].processSample (buffer.getSample (channel, i)));
                 }
         }
 
         double rate;
         float last = 20000.0f;
         juce::SmoothedValue<float> frequency;
-        juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
-        std::vector<juce::dsp::IIR::Filter<float>> filters;
+        juce::dsp::IIR::Coefficients<double>::Ptr coefficients;
+        std::vector<ReferenceFilter> filters;
     };
 
     struct Case { int channels; int blockSize; };

@@ -309,7 +309,7 @@ TEST (SolvanePlateDSP, ApplyingAndRenderingNeverAllocate)
 
 TEST (SolvanePlateDSP, RingsOutAtEveryHostRate)
 {
-    for (const double sampleRate : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    for (const double sampleRate : { 8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0, 705600.0, 768000.0 })
     {
         SCOPED_TRACE (sampleRate);
         SolvanePlateDSP engine;

@@ -10,7 +10,7 @@ template <typename SampleType, bool isHighPass>
 class CutEQProbe
 {
 public:
-    static const juce::Array<SampleType>& coefficients (const CutEQ<SampleType, isHighPass>& eq) { return eq.coefficients->coefficients; }
+    static const juce::Array<double>& coefficients (const CutEQ<SampleType, isHighPass>& eq) { return eq.coefficients->coefficients; }
     static size_t numFilters (const CutEQ<SampleType, isHighPass>& eq) { return eq.filters.size(); }
 };
 

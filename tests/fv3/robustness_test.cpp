@@ -205,7 +205,7 @@ TYPED_TEST(Realtime, ProcessesAt48kHzBeforeAnyRateIsSet)
 // Every supported rate and room size: finite output, and a tail that outlasts the input.
 TYPED_TEST(Realtime, RunsAtEveryRateAndRoomSize)
 {
-    const float rates[] = { 8000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f };
+    const float rates[] = { 8000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f, 768000.0f };
     for (float fs : rates) {
         for (float rs : { 0.01f, 0.5f, 1.0f }) {
             SCOPED_TRACE(testing::Message() << "fs " << fs << " rs " << rs);

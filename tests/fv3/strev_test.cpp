@@ -227,7 +227,7 @@ TEST(PlateTank, LfoModulatesTheTail)
 
 TEST(PlateTank, GeometryStaysValidAtEveryRateAndRoomSize)
 {
-    const float rates[] = { 8000.0f, 11025.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f };
+    const float rates[] = { 8000.0f, 11025.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f, 384000.0f, 705600.0f, 768000.0f };
     const float sizes[] = { 0.01f, 0.05f, 0.5f, 1.0f };
     for (float fs : rates) {
         fv3::strev_f tank;

@@ -108,7 +108,11 @@ TEST (BlockChain, RunsAtEveryRateAndBlockSizeAndRingsOut)
     std::mt19937 generator (11);
     std::uniform_int_distribution<int> randomSize (1, 3000);
 
-    for (const double sampleRate : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    // Every rate a host may run, from 8 kHz to 768 kHz: at the highest ones the cuts' poles sit
+    // closest to 1, where a single-precision design turns unstable.
+    for (const double sampleRate : { 8000.0, 11025.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0,
+                                     192000.0, 352800.0, 384000.0, 400000.0, 441000.0, 480000.0, 550000.0, 600000.0,
+                                     705600.0, 768000.0 })
     {
         for (const int blockSize : { 1, 17, 64, 256, 4096, 0 })
         {
@@ -119,9 +123,10 @@ TEST (BlockChain, RunsAtEveryRateAndBlockSizeAndRingsOut)
             setPlainValue (processor, "focusStrength", 50.0f);
             processor.prepareToPlay (sampleRate, blockSize == 0 ? 512 : blockSize);
 
-            const int length = (int) (sampleRate * 0.6);
+            // 0.2 s of noise, then a second of tail.
+            const int length = (int) (sampleRate * 1.2);
             auto audio = stereoNoise (length, 0.8f, 13);
-            audio.clear (0, length / 3, length - length / 3);
+            audio.clear (length / 6, length - length / 6);
             juce::MidiBuffer midi;
             for (int start = 0; start < length;)
             {
@@ -133,7 +138,11 @@ TEST (BlockChain, RunsAtEveryRateAndBlockSizeAndRingsOut)
 
             ASSERT_TRUE (allFinite (audio));
             EXPECT_LE (audio.getMagnitude (0, length), 2.0f);
-            EXPECT_GT (audio.getRMSLevel (0, length - length / 10, length / 10), 1.0e-4f) << "the tail still rings after the input stops";
+            // Measured once the focus has let go of the wet signal after the input stopped.
+            const auto tailStart = audio.getRMSLevel (0, length / 2, length / 10);
+            const auto tailEnd = audio.getRMSLevel (0, length - length / 10, length / 10);
+            EXPECT_GT (tailEnd, 1.0e-4f) << "the tail still rings after the input stops";
+            EXPECT_LT (tailEnd, tailStart) << "and it decays";
         }
     }
 }
@@ -177,6 +186,32 @@ TEST (BlockChain, TheWetPathRecoversWithinOneBlockFromNonFiniteInput)
     processor.processBlock (next, midi);
     EXPECT_TRUE (allFinite (next));
     EXPECT_GT (next.getRMSLevel (0, 0, 256), 1.0e-3f) << "the reverb still responds";
+}
+
+// The dry path too counts a non-finite sample as silence: a NaN times a zero weight is a NaN.
+TEST (BlockChain, OutputIsFiniteForNonFiniteInputAtEveryMix)
+{
+    for (const float mix : { 0.0f, 35.0f, 100.0f })
+    {
+        SolvanePlateAudioProcessor processor;
+        setPlainValue (processor, "mix", mix);
+        processor.prepareToPlay (48000.0, 256);
+        juce::MidiBuffer midi;
+
+        auto poisoned = stereoNoise (256, 0.5f, 31);
+        poisoned.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+        poisoned.setSample (1, 20, std::numeric_limits<float>::infinity());
+        poisoned.setSample (0, 40, -std::numeric_limits<float>::infinity());
+        const auto clean = poisoned.getSample (1, 10);
+        processor.processBlock (poisoned, midi);
+
+        EXPECT_TRUE (allFinite (poisoned)) << "mix " << mix;
+        if (mix == 0.0f)
+        {
+            EXPECT_EQ (poisoned.getSample (0, 10), 0.0f) << "a NaN is silence";
+            EXPECT_EQ (poisoned.getSample (1, 10), clean) << "its neighbours pass untouched";
+        }
+    }
 }
 
 TEST (BlockChain, ReportsATailThatCoversTheDecayAndPreDelay)
