@@ -21,6 +21,10 @@ constexpr float maxSendMagnitude = 64.0f;
 // stack of the recursive XML reader.
 constexpr int maxStateNesting = 32;
 
+// Our states take a few kilobytes. Anything far larger is damaged, and reading it could keep the
+// host busy for seconds.
+constexpr int maxStateBytes = 1 << 20;
+
 constexpr int presetWrittenParameterCount = 18;
 
 const char* const cutParameterIds[] = { "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" };
@@ -100,8 +104,9 @@ bool skipEntity (juce::CharPointer_UTF8& p)
 }
 
 // Follows the text as the XML reader will, counting how deeply its elements nest. Only the plain
-// syntax of saved states passes: elements with quoted attributes, text, and processing
-// instructions such as the declaration ahead of the root element. Everything else fails, because
+// syntax of saved states passes: elements with quoted attributes, each named once (which copy a
+// reader takes of a repeated one is a matter of chance), text, and processing instructions such
+// as the declaration ahead of the root element. Everything else fails, because
 // the reader's handling of it can nest deeper than the text shows (entities a document type
 // defines, recovery from a broken tag) or never finish (a processing instruction followed by text
 // inside an element), and a "/>" inside an attribute value must not count as the end of an element.
@@ -161,6 +166,7 @@ bool isPlainXmlNestedAtMost (const juce::String& xmlText, int limit)
         while (isXmlNameChar (*p))
             ++p;
 
+        std::set<juce::String> attributeNames;
         for (;;)
         {
             while (isXmlSpace (*p))
@@ -184,8 +190,11 @@ bool isPlainXmlNestedAtMost (const juce::String& xmlText, int limit)
 
             if (! isXmlNameStart (*p))
                 return false;
+            const auto nameStart = p;
             while (isXmlNameChar (*p))
                 ++p;
+            if (! attributeNames.insert (juce::String (nameStart, p)).second)
+                return false;
             while (isXmlSpace (*p))
                 ++p;
             if (*p != '=')
@@ -240,20 +249,27 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return juce::parseXML (text);
 }
 
-// XML allows an attribute only once per element. The value tree would keep every copy, read the
-// first and save another, so such a document would not restore to what it is later saved as.
-bool repeatsAPropertyName (const juce::ValueTree& tree)
+// The tree that a restore hands on holds only what this plug-in writes: the root, named as the
+// document names it, and one PARAM element per parameter with its id and value. Other attributes,
+// text and elements are left out: kept, each later save would write them again, and the value
+// tree's handling of many attributes takes time that grows with the square of their number.
+juce::ValueTree parameterTreeOf (const juce::XmlElement& root)
 {
-    std::set<juce::String> names;
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-        if (! names.insert (tree.getPropertyName (i).toString()).second)
-            return true;
+    static const juce::Identifier param ("PARAM"), idProperty ("id"), valueProperty ("value");
 
-    for (const auto& child : tree)
-        if (repeatsAPropertyName (child))
-            return true;
+    juce::ValueTree tree (root.getTagName());
+    for (const auto* child : root.getChildWithTagNameIterator (param.toString()))
+    {
+        if (! child->hasAttribute (idProperty.toString()))
+            continue;
 
-    return false;
+        juce::ValueTree parameter (param);
+        parameter.setProperty (idProperty, child->getStringAttribute (idProperty.toString()), nullptr);
+        if (child->hasAttribute (valueProperty.toString()))
+            parameter.setProperty (valueProperty, child->getStringAttribute (valueProperty.toString()), nullptr);
+        tree.appendChild (parameter, nullptr);
+    }
+    return tree;
 }
 
 // JUCE's number reader gathers an exponent's digits in an int without a bound, so a stored value
@@ -296,9 +312,22 @@ void boundExponents (juce::ValueTree& restored)
                 child.setProperty (valueProperty, bounded, nullptr);
 }
 
+// True when the text starts with a number as JUCE's reader takes it (it ignores what follows).
+// "nan", "inf", "abc" and an empty text do not: the reader would make them NaN, infinity or 0.
+bool startsWithANumber (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    p.incrementToEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p == '.')
+        ++p;
+    return p.isDigit();
+}
+
 // A restored document may leave parameters out or hold values that are no numbers. Either way the
 // parameter keeps its current value: the value tree state would reset a parameter it finds no
-// child for to its default, and would hand a NaN on to the parameter itself.
+// child for to its default, and would hand a NaN, or 0 for text, on to the parameter itself.
 // Children that name no parameter are left behind: they belong to the state being replaced.
 void keepCurrentValuesWhereTheStateHasNone (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters)
 {
@@ -312,7 +341,7 @@ void keepCurrentValuesWhereTheStateHasNone (juce::ValueTree& restored, juce::Aud
 
     for (auto child : restored)
     {
-        if (! child.hasProperty (valueProperty) || ! std::isnan ((float) child[valueProperty]))
+        if (child.hasProperty (valueProperty) && startsWithANumber (child[valueProperty].toString()))
             continue;
 
         const auto currentChild = current.getChildWithProperty (idProperty, child[idProperty]);
@@ -833,13 +862,14 @@ void SolvanePlateAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void SolvanePlateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (sizeInBytes > maxStateBytes)
+        return;
+
     const auto xml = readStateXml (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
-    auto restored = juce::ValueTree::fromXml (*xml);
-    if (! restored.isValid() || repeatsAPropertyName (restored))
-        return;
+    auto restored = parameterTreeOf (*xml);
 
     boundExponents (restored);
     keepCurrentValuesWhereTheStateHasNone (restored, valueTreeState);

@@ -199,6 +199,55 @@ TEST (State, RestoreTakesWhatAWellFormedBlobHoldsAndIgnoresTheRest)
     }
 }
 
+// A restore keeps only what the plug-in writes itself, so whatever a damaged or foreign state
+// carries does not travel on into every later save; values that are no numbers, and states far
+// beyond any size the plug-in writes, leave the parameters as they are.
+TEST (State, RestoreKeepsOnlyEachParametersIdAndValue)
+{
+    std::string manyAttributes;
+    for (int i = 0; i < 40000; ++i)
+        manyAttributes += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+
+    struct Case
+    {
+        const char* what;
+        std::string xml;
+        float mix;
+    };
+    const Case cases[] = {
+        { "attributes on the root and on a parameter", R"(<PARAMS junk="1"><PARAM id="mix" value="50" extra="x"/></PARAMS>)", 50 },
+        { "40000 attributes on a parameter", "<PARAMS><PARAM id=\"mix\" value=\"50\"" + manyAttributes + "/></PARAMS>", 50 },
+        { "40000 attributes on the root", "<PARAMS" + manyAttributes + R"(><PARAM id="mix" value="50"/></PARAMS>)", 50 },
+        { "text and elements inside a parameter", R"(<PARAMS><PARAM id="mix" value="50">text<deep a="1"/></PARAM></PARAMS>)", 50 },
+        { "a value that is letters", R"(<PARAMS><PARAM id="mix" value="abc"/></PARAMS>)", 35 },
+        { "an empty value", R"(<PARAMS><PARAM id="mix" value=""/></PARAMS>)", 35 },
+        { "no value", R"(<PARAMS><PARAM id="mix"/></PARAMS>)", 35 },
+        { "infinity written out", R"(<PARAMS><PARAM id="mix" value="inf"/></PARAMS>)", 35 },
+        { "a state of more than a megabyte", "<PARAMS>" + std::string (1 << 20, ' ') + R"(<PARAM id="mix" value="50"/></PARAMS>)", 35 },
+        { "an entity flood of more than a megabyte", R"(<PARAMS><PARAM id="mix" value="50" a=")" + [] { std::string t; for (int i = 0; i < 250000; ++i) t += "&amp;"; return t; }() + R"("/></PARAMS>)", 35 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SolvanePlateAudioProcessor processor;
+        setPlainValue (processor, "mix", 35);
+        restore (processor, wrap (c.xml));
+        EXPECT_EQ (plainValue (processor, "mix"), c.mix);
+
+        const auto saved = xmlOf (save (processor));
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getNumAttributes(), 0);
+        for (const auto* child : saved->getChildIterator())
+        {
+            EXPECT_EQ (child->getTagName(), "PARAM");
+            EXPECT_EQ (child->getNumAttributes(), 2) << child->toString();
+            EXPECT_EQ (child->getNumChildElements(), 0);
+            EXPECT_TRUE (child->hasAttribute ("id") && child->hasAttribute ("value"));
+        }
+    }
+}
+
 TEST (State, RoundTripRestoresEveryStoredValueAndTheStoredPresetsEngineSettings)
 {
     using Setup = std::function<void (SolvanePlateAudioProcessor&)>;
