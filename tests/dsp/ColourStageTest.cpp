@@ -63,19 +63,26 @@ TEST (AirEQ, AChangeGlidesOneStepPerBlockWhateverTheBlockSize)
     }
 }
 
-TEST (AnalogWarmth, IsBypassedAtOrBelowATenthOfAPercent)
+TEST (AnalogWarmth, IsBypassedAtOrBelowATenthOfAPercentAndWorksJustAbove)
 {
-    for (const float percent : { 0.0f, 0.1f })
+    struct Case { float percent; bool enabled; };
+    for (const auto& c : { Case { 0.0f, false }, Case { 0.1f, false }, Case { 0.11f, true }, Case { 0.2f, true } })
     {
         AnalogWarmth<float> warmth;
         warmth.prepare (48000.0, 512, 2);
-        warmth.setAmount (percent);
+        warmth.setAmount (c.percent);
         auto buffer = sine (2, 512, 0.9f, 1000.0, 48000.0);
         const auto original = buffer;
         warmth.processBlock (buffer);
-        EXPECT_FALSE (AnalogWarmthProbe<float>::isEnabled (warmth));
+        EXPECT_EQ (AnalogWarmthProbe<float>::isEnabled (warmth), c.enabled) << c.percent;
+
+        int changed = 0;
         for (int i = 0; i < 512; ++i)
-            ASSERT_EQ (buffer.getSample (0, i), original.getSample (0, i));
+            changed += buffer.getSample (0, i) != original.getSample (0, i) ? 1 : 0;
+        if (c.enabled)
+            EXPECT_GT (changed, 256) << c.percent << " % shapes the signal";
+        else
+            EXPECT_EQ (changed, 0) << c.percent << " % leaves it untouched";
     }
 }
 

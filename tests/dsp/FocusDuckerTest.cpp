@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -74,4 +75,34 @@ TEST (FocusDucker, ANonFiniteKeyDoesNotLatchTheGain)
     focus.process (wet, key);
     EXPECT_EQ (wet.getSample (0, 511), 1.0f);
     EXPECT_TRUE (std::isfinite (FocusDuckerProbe::gain (focus)));
+}
+
+// A hard-panned key ducks both sides of the wet signal, and by the same amount whichever side
+// it is on.
+TEST (FocusDucker, AKeyOnEitherSideDucksBothSidesAlike)
+{
+    const auto duckedWet = [] (int keyChannel)
+    {
+        FocusDucker focus;
+        focus.prepare (48000.0, 2);
+        focus.setParameters (100.0f, 150.0f);
+
+        juce::AudioBuffer<float> key (2, 4800), wet (2, 4800);
+        key.clear();
+        for (int i = 0; i < 4800; ++i)
+        {
+            key.setSample (keyChannel, i, 0.01f);
+            wet.setSample (0, i, 1.0f);
+            wet.setSample (1, i, 1.0f);
+        }
+        focus.process (wet, key);
+        return std::make_pair (wet.getSample (0, 4799), wet.getSample (1, 4799));
+    };
+
+    const auto [leftKeyOnLeft, leftKeyOnRight] = duckedWet (0);
+    const auto [rightKeyOnLeft, rightKeyOnRight] = duckedWet (1);
+    EXPECT_LT (leftKeyOnLeft, 0.7f) << "a -40 dB key is 20 dB over the threshold";
+    EXPECT_EQ (leftKeyOnLeft, leftKeyOnRight);
+    EXPECT_EQ (rightKeyOnLeft, rightKeyOnRight);
+    EXPECT_EQ (leftKeyOnLeft, rightKeyOnRight);
 }

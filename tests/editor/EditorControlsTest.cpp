@@ -186,3 +186,13 @@ TEST (EditorPresetBox, ListsThePresetsAndSelectsThemThroughVerbAlgo)
     EXPECT_EQ (box.getSelectedId(), 21);
     EXPECT_EQ (box.getText(), "Vocal Plate L");
 }
+
+// Every control's label names the parameter the control is attached to.
+TEST (EditorLabels, EachControlIsLabelledWithItsParametersName)
+{
+    EditorUnderTest e;
+    auto controls = EditorUnderTest::frontControls;
+    controls.addArray (EditorUnderTest::advancedControls);
+    for (const auto& id : controls)
+        EXPECT_EQ (e.label (id).getText(), e.parameter (id).getName (100)) << id;
+}

@@ -202,6 +202,32 @@ TEST(PlateTank, MeasuredT30MatchesRt60)
     }
 }
 
+// With the modulation off, a long decay is measured to a few percent, so a slip of 5 %, about the
+// least a listener hears, fails here while it passes the wider tolerance above.
+TEST(PlateTank, UnmodulatedLongDecayHoldsItsT30ToThreePercent)
+{
+    for (float rt60 : { 4.0f, 8.0f }) {
+        SCOPED_TRACE(testing::Message() << "rt60 " << rt60);
+        fv3::strev_f tank;
+        tank.setSampleRate(48000.0f);
+        tank.setRSFactor(1.0f);
+        tank.setrt60(rt60);
+        tank.setspin(0.0f);
+        tank.setspindiff(0.0f);
+        tank.setwander(0.0f);
+        tank.setmodulationnoise1(0.0f);
+        tank.setmodulationnoise2(0.0f);
+        tank.setidiffusion1(0.3655f);
+        tank.setidiffusion2(0.3655f);
+        tank.setdiffusion1(0.3655f);
+        tank.setdiffusion2(0.3655f);
+        const auto length = static_cast<std::size_t>(48000.0f * (0.9f * rt60 + 0.2f));
+        const fv3test::Stereo wet = wetImpulseResponse(tank, length);
+        const double t30 = fv3test::octaveT30(wet.left, wet.right, 48000.0);
+        EXPECT_NEAR(t30 / rt60, 1.0, 0.03) << "T30 " << t30 << " s";
+    }
+}
+
 TEST(PlateTank, LfoModulatesTheTail)
 {
     const std::size_t length = 48000;
