@@ -45,8 +45,13 @@ endif()
 # formats and their helper tools only where a test loads them), and whatever loads or is a plug-in
 # module gets the shared runtime.
 function(solvane_arrange_sanitized_targets)
-    foreach(target SolvanePlate_VST3 SolvanePlate_LV2 SolvanePlate_Standalone SolvanePlate_AU SolvanePlate_AAX
-                   juce_lv2_helper juce_vst3_helper solvane-render)
+    set(excluded SolvanePlate_VST3 SolvanePlate_LV2 SolvanePlate_Standalone SolvanePlate_AU SolvanePlate_AAX
+                 juce_lv2_helper juce_vst3_helper)
+    # Under AddressSanitizer the tool tests run the renderer on every input format.
+    if(NOT SOLVANE_SANITIZER STREQUAL "address")
+        list(APPEND excluded solvane-render)
+    endif()
+    foreach(target IN LISTS excluded)
         if(TARGET ${target})
             set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL TRUE)
         endif()

@@ -1,33 +1,30 @@
 #include "CommandLine.h"
 
+#include "Errors.h"
+#include "PlainDecimal.h"
+
 #include <cmath>
-#include <cstdlib>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace
 {
-[[noreturn]] void fail (const juce::String& message)
+// Not File::getChildFile, which resolves '..' in the text: "link/../x.wav" must be the x.wav the
+// file system finds there, beside the link's target.
+juce::String absolutePath (const juce::String& path)
 {
-    throw std::runtime_error (message.toStdString());
-}
-
-juce::File resolve (const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    if (path.startsWithChar ('/'))
+        return path;
+    return juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path;
 }
 
 double parseNumber (const juce::String& option, const juce::String& text)
 {
-    const auto utf8 = text.trim().toStdString();
-    char* end = nullptr;
-    const auto value = std::strtod (utf8.c_str(), &end);
-    if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
-        fail (option + " expects a number, not '" + text + "'");
-    return value;
+    const auto value = parsePlainDecimal (text.trim());
+    if (! value)
+        fail (option + " expects a plain decimal number, not " + quoted (text));
+    return *value;
 }
-
 } // namespace
 
 RenderOptions CommandLine::parse (const juce::StringArray& arguments)
@@ -63,11 +60,11 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
         }
         else if (option == "-o" || option == "--output")
         {
-            options.output = resolve (valueFor (option));
+            options.output = absolutePath (valueFor (option));
         }
         else if (option == "--output-dir")
         {
-            options.outputDir = resolve (valueFor (option));
+            options.outputDir = absolutePath (valueFor (option));
         }
         else if (option == "--preset")
         {
@@ -77,7 +74,7 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
         {
             const auto assignment = valueFor (option);
             if (! assignment.containsChar ('='))
-                fail ("--set expects ID=VALUE, not '" + assignment + "'");
+                fail ("--set expects ID=VALUE, not " + quoted (assignment));
             options.settings.emplace_back (assignment.upToFirstOccurrenceOf ("=", false, false).trim(),
                                            assignment.fromFirstOccurrenceOf ("=", false, false).trim());
         }
@@ -91,8 +88,8 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
         else if (option == "--tail")
         {
             const auto value = parseNumber (option, valueFor (option));
-            if (value < 0)
-                fail ("--tail expects a length in seconds of 0 or more");
+            if (value < 0 || value > maxTailSeconds)
+                fail ("--tail expects a length in seconds from 0 to " + juce::String (maxTailSeconds));
             options.tailSeconds = value;
         }
         else if (option == "--format")
@@ -103,19 +100,19 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
             else if (format == "float32")
                 options.format = RenderOptions::SampleFormat::float32;
             else
-                fail ("--format expects int24 or float32, not '" + format + "'");
+                fail ("--format expects int24 or float32, not " + quoted (format));
         }
         else if (option.startsWith ("-") && option != "-")
         {
-            fail ("unknown option '" + option + "' (see --help)");
+            fail ("unknown option " + quoted (option) + " (see --help)");
         }
-        else if (options.input != juce::File())
+        else if (options.input.isNotEmpty())
         {
             fail ("only one input file can be rendered at a time");
         }
         else
         {
-            options.input = resolve (option);
+            options.input = absolutePath (option);
         }
     }
 
@@ -126,17 +123,18 @@ juce::String CommandLine::usage()
 {
     return "Usage: solvane-render [INPUT] [options]\n"
            "\n"
-           "Runs Solvane Plate Reverb offline over a WAV, AIFF or FLAC file (mono or stereo, at the\n"
-           "file's own sample rate) and writes a stereo WAV. Without INPUT it renders a built-in demo\n"
-           "phrase and writes both the dry and the reverberated file.\n"
+           "Runs Solvane Plate Reverb offline over a WAV, AIFF or FLAC file (mono or stereo, 8 to\n"
+           "768 kHz, at the file's own sample rate) and writes a stereo WAV. Without INPUT it renders\n"
+           "a built-in demo phrase and writes both the dry and the reverberated file.\n"
            "\n"
            "Options:\n"
            "  -o, --output PATH        output file (default: INPUT-plate.wav beside the input)\n"
            "  --output-dir DIR         folder for default-named output (created if missing)\n"
            "  --preset NAME|INDEX      factory preset by name (any case) or index (see --list)\n"
            "  --set ID=VALUE           set a parameter in plain units, after the preset; repeatable\n"
-           "  --block N                processing block size in samples (default 512)\n"
-           "  --tail SECONDS           silence rendered after the input (default: the plug-in's tail)\n"
+           "  --block N                processing block size, 1 to 65536 samples (default 512)\n"
+           "  --tail SECONDS           silence rendered after the input, 0 to 600 (default: the\n"
+           "                           plug-in's tail)\n"
            "  --format int24|float32   output sample format (default int24)\n"
            "  --list                   list the presets and parameters, then exit\n"
            "  -h, --help               show this help\n";

@@ -13,4 +13,5 @@ public:
     static juce::String usage();
 
     static constexpr int maxBlockSize = 65536;
+    static constexpr double maxTailSeconds = 600.0;
 };

@@ -1,26 +1,13 @@
 #include "ProcessorSettings.h"
 
+#include "Errors.h"
+#include "PlainDecimal.h"
 #include "PlatePresets.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <stdexcept>
 
 namespace
 {
-[[noreturn]] void fail (const juce::String& message)
-{
-    throw std::runtime_error (message.toStdString());
-}
-
-bool parseNumber (const juce::String& text, double& value)
-{
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    value = std::strtod (utf8.c_str(), &end);
-    return ! utf8.empty() && end == utf8.c_str() + utf8.size() && std::isfinite (value);
-}
-
 juce::String formatValue (float value)
 {
     return juce::String (value, 4).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
@@ -51,12 +38,11 @@ int ProcessorSettings::findPreset (const juce::String& nameOrIndex)
         if (nameOrIndex.trim().equalsIgnoreCase (presets[(size_t) index].name))
             return index;
 
-    double index = 0;
-    if (parseNumber (nameOrIndex.trim(), index) && index == std::floor (index) && index >= 0
-        && index < PlatePresets::count)
-        return (int) index;
+    const auto index = parsePlainDecimal (nameOrIndex.trim());
+    if (index && *index == std::floor (*index) && *index >= 0 && *index < PlatePresets::count)
+        return (int) *index;
 
-    fail ("unknown preset '" + nameOrIndex + "'; the presets are " + allPresetNames() + " (or their index, 0 to "
+    fail ("unknown preset " + quoted (nameOrIndex) + "; the presets are " + allPresetNames() + " (or their index, 0 to "
           + juce::String (PlatePresets::count - 1) + ")");
 }
 
@@ -76,9 +62,10 @@ void ProcessorSettings::set (const juce::String& parameterId, const juce::String
     const auto& range = target.getNormalisableRange();
     const auto isChoice = dynamic_cast<juce::AudioParameterChoice*> (&target) != nullptr;
 
-    double value = 0;
-    if (! parseNumber (valueText, value))
-        fail (parameterId + "=" + valueText + ": the value is not a number");
+    const auto parsed = parsePlainDecimal (valueText);
+    if (! parsed)
+        fail (parameterId + "=" + valueText + ": the value is not a number; write it in plain decimals, like 2.5");
+    const auto value = *parsed;
 
     if (value < range.start || value > range.end || (isChoice && value != std::floor (value)))
         fail (parameterId + "=" + valueText + " is out of range: " + parameterId + " takes "
@@ -135,5 +122,5 @@ juce::RangedAudioParameter& ProcessorSettings::parameter (const juce::String& id
     for (auto* base : processor.getParameters())
         if (const auto* p = dynamic_cast<juce::RangedAudioParameter*> (base))
             ids.add (p->getParameterID());
-    fail ("unknown parameter ID '" + id + "'; the IDs are " + ids.joinIntoString (", "));
+    fail ("unknown parameter ID " + quoted (id) + "; the IDs are " + ids.joinIntoString (", "));
 }

@@ -2,25 +2,39 @@
 
 #include "CommandLine.h"
 #include "DemoPhrase.h"
+#include "Errors.h"
 #include "OfflineRenderer.h"
+#include "OutputTarget.h"
 #include "PluginProcessor.h"
 #include "ProcessorSettings.h"
 #include "StereoWavWriter.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 namespace
 {
 const char* const programName = "solvane-render";
 
-juce::File outputFolder (const RenderOptions& options, const juce::File& fallback)
+juce::String outputFolder (const RenderOptions& options, const juce::String& fallback)
 {
-    if (options.outputDir == juce::File())
+    if (options.outputDir.isEmpty())
         return fallback;
 
-    if (! options.outputDir.isDirectory() && ! options.outputDir.createDirectory())
-        throw std::runtime_error ("cannot create the folder '" + options.outputDir.getFullPathName().toStdString() + "'");
+    // std::filesystem, unlike juce::File, hands the path to the system with its '..' unresolved.
+    std::error_code error;
+    std::filesystem::create_directories (options.outputDir.toStdString(), error);
+    if (error || ! std::filesystem::is_directory (options.outputDir.toStdString()))
+        fail ("cannot create the folder " + quoted (options.outputDir)
+              + (error ? ": " + describeError (error.value()) : juce::String (": a file of that name is in the way")));
     return options.outputDir;
+}
+
+juce::String withoutExtension (const juce::String& fileName)
+{
+    return fileName.containsChar ('.') && ! fileName.startsWithChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false)
+                                                                           : fileName;
 }
 } // namespace
 
@@ -34,14 +48,14 @@ int RenderCommand::run (const juce::StringArray& arguments)
 
         if (options.help)
         {
-            out << CommandLine::usage();
+            print (CommandLine::usage());
         }
         else if (options.list)
         {
             SolvanePlateAudioProcessor processor;
-            out << ProcessorSettings (processor).describe();
+            print (ProcessorSettings (processor).describe());
         }
-        else if (options.input == juce::File())
+        else if (options.input.isEmpty())
         {
             renderDemo (options);
         }
@@ -53,41 +67,50 @@ int RenderCommand::run (const juce::StringArray& arguments)
     }
     catch (const std::exception& error)
     {
-        err << programName << ": error: " << error.what() << std::endl;
+        err << programName << ": error: " << escapeControlCharacters (error.what()) << std::endl;
         return 1;
     }
+}
+
+void RenderCommand::print (const juce::String& text)
+{
+    // A full disk or a closed pipe on stdout must not pass for success.
+    errno = 0;
+    out << text << std::flush;
+    if (! out)
+        fail ("cannot write to standard output: " + describeError (errno != 0 ? errno : EIO));
 }
 
 void RenderCommand::renderFile (const RenderOptions& options)
 {
     auto output = options.output;
-    if (output == juce::File())
-        output = outputFolder (options, options.input.getParentDirectory())
-                     .getChildFile (options.input.getFileNameWithoutExtension() + "-plate.wav");
+    if (output.isEmpty())
+        output = outputFolder (options, options.input.upToLastOccurrenceOf ("/", false, false)) + "/"
+                 + withoutExtension (options.input.fromLastOccurrenceOf ("/", false, false)) + "-plate.wav";
 
     render (options.input, output, options);
-    out << output.getFullPathName() << std::endl;
+    print (output + "\n");
 }
 
 void RenderCommand::renderDemo (const RenderOptions& options)
 {
-    if (options.output != juce::File())
-        throw std::runtime_error ("-o names the output of an input file; for the demo use --output-dir");
+    if (options.output.isNotEmpty())
+        fail ("-o names the output of an input file; for the demo use --output-dir");
 
-    const auto folder = outputFolder (options, juce::File::getCurrentWorkingDirectory());
-    const auto dry = folder.getChildFile ("solvane-demo-dry.wav");
-    const auto wet = folder.getChildFile ("solvane-demo-wet.wav");
+    const auto folder = outputFolder (options, juce::File::getCurrentWorkingDirectory().getFullPathName());
+    const auto dry = folder + "/solvane-demo-dry.wav";
+    const auto wet = folder + "/solvane-demo-wet.wav";
 
     const auto phrase = DemoPhrase::create();
-    StereoWavWriter dryWriter (dry, DemoPhrase::sampleRate, options.format);
+    StereoWavWriter dryWriter (OutputTarget::resolve (dry), DemoPhrase::sampleRate, options.format);
     dryWriter.write (phrase, phrase.getNumSamples());
     dryWriter.commit();
 
     render (dry, wet, options);
-    out << "Dry: " << dry.getFullPathName() << "\nWet: " << wet.getFullPathName() << std::endl;
+    print ("Dry: " + dry + "\nWet: " + wet + "\n");
 }
 
-void RenderCommand::render (const juce::File& input, const juce::File& output, const RenderOptions& options)
+void RenderCommand::render (const juce::String& input, const juce::String& output, const RenderOptions& options)
 {
     SolvanePlateAudioProcessor processor;
     configure (processor, options);

@@ -18,9 +18,10 @@ public:
     int run (const juce::StringArray& arguments);
 
 private:
+    void print (const juce::String& text);
     void renderFile (const RenderOptions&);
     void renderDemo (const RenderOptions&);
-    void render (const juce::File& input, const juce::File& output, const RenderOptions&);
+    void render (const juce::String& input, const juce::String& output, const RenderOptions&);
     static void configure (SolvanePlateAudioProcessor&, const RenderOptions&);
 
     std::ostream& out;

@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-// Everything the command line asks for, in plain form; paths are resolved against the working
-// folder when they are parsed.
+// Everything the command line asks for, in plain form. Paths are made absolute against the
+// working folder when they are parsed but keep their '..' and links, which only the file system
+// can resolve correctly.
 struct RenderOptions
 {
     enum class SampleFormat
@@ -16,10 +17,10 @@ struct RenderOptions
         float32
     };
 
-    juce::File input;      // none: render the built-in demo
-    juce::File output;     // none: a name derived from the input, or the demo's names
-    juce::File outputDir;  // none: beside the input, or the working folder for the demo
-    juce::String preset;   // empty: the plug-in's default preset
+    juce::String input;      // empty: render the built-in demo
+    juce::String output;     // empty: a name derived from the input, or the demo's names
+    juce::String outputDir;  // empty: beside the input, or the working folder for the demo
+    juce::String preset;     // empty: the plug-in's default preset
     std::vector<std::pair<juce::String, juce::String>> settings;  // parameter ID, value text, in order
     int blockSize = 512;
     std::optional<double> tailSeconds;  // none: the tail the plug-in reports

@@ -1,28 +1,32 @@
 #include "StereoWavWriter.h"
 
-#include <stdexcept>
+#include "Errors.h"
+#include "FileDescriptorStreams.h"
 
-namespace
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+StereoWavWriter::StereoWavWriter (const OutputTarget& outputTarget, double sampleRate, RenderOptions::SampleFormat format)
+    : target (outputTarget)
 {
-[[noreturn]] void fail (const juce::String& message)
-{
-    throw std::runtime_error (message.toStdString());
-}
-} // namespace
+    const auto name = target.path.fromLastOccurrenceOf ("/", false, false);
+    int descriptor = -1;
+    for (int attempt = 0; descriptor < 0; ++attempt)
+    {
+        // O_EXCL: a name that appeared meanwhile, even as a link planted there, is never written through.
+        temporary.path = target.folder + "/." + name + "." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".partial";
+        descriptor = open (temporary.path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && (errno != EEXIST || attempt == 100))
+        {
+            const auto reason = describeError (errno);
+            temporary.path.clear();
+            fail ("cannot write into " + quoted (target.folder) + ": " + reason);
+        }
+    }
 
-StereoWavWriter::StereoWavWriter (const juce::File& targetFile, double sampleRate, RenderOptions::SampleFormat format)
-    : target (targetFile), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
-{
-    if (! target.getParentDirectory().isDirectory())
-        fail ("cannot write '" + target.getFullPathName() + "': the folder does not exist");
-    if (target.isDirectory())
-        fail ("cannot write '" + target.getFullPathName() + "': it is a folder");
-
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-    if (stream->failedToOpen())
-        fail ("cannot write into '" + target.getParentDirectory().getFullPathName() + "': "
-              + stream->getStatus().getErrorMessage());
-
+    auto stream = std::make_unique<CheckedFileOutput> (descriptor, error);
     // JUCE writes 32-bit WAV data as IEEE float, so float32 output keeps every bit of the processor's output.
     const auto bits = format == RenderOptions::SampleFormat::float32 ? 32 : 24;
     writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, 2, bits, {}, 0));
@@ -33,14 +37,28 @@ StereoWavWriter::StereoWavWriter (const juce::File& targetFile, double sampleRat
 
 void StereoWavWriter::write (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    if (! writer->writeFromAudioSampleBuffer (buffer, 0, numSamples))
-        fail ("writing '" + target.getFullPathName() + "' failed (is the disk full?)");
+    if (! writer->writeFromAudioSampleBuffer (buffer, 0, numSamples) || error != 0)
+        failWriting();
 }
 
 void StereoWavWriter::commit()
 {
-    // Deleting the writer completes the header and closes the file.
+    // Deleting the writer completes the header, then its stream flushes, syncs and closes the file.
     writer.reset();
-    if (! temporary.overwriteTargetFileWithTemporary())
-        fail ("cannot move the finished file to '" + target.getFullPathName() + "'");
+    if (error != 0)
+        failWriting();
+    if (std::rename (temporary.path.toRawUTF8(), target.path.toRawUTF8()) != 0)
+        fail ("cannot move the finished file to " + quoted (target.named) + ": " + describeError (errno));
+    temporary.kept = true;
+}
+
+void StereoWavWriter::failWriting() const
+{
+    fail ("writing " + quoted (target.named) + " failed: " + describeError (error != 0 ? error : EIO));
+}
+
+StereoWavWriter::Temporary::~Temporary()
+{
+    if (path.isNotEmpty() && ! kept)
+        unlink (path.toRawUTF8());
 }

@@ -6,8 +6,19 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -18,18 +29,119 @@ struct RunResult
     juce::String output;  // stdout and stderr together
 };
 
-RunResult runRenderer (const juce::StringArray& arguments)
+// How the renderer's process is set up before it starts, as a user's shell or a full disk would.
+struct ChildSetup
 {
-    juce::StringArray command { SOLVANE_RENDER_EXECUTABLE };
-    command.addArray (arguments);
+    std::optional<rlim_t> fileSizeLimit;     // bytes; writes past it fail with EFBIG
+    const char* standardOutput = nullptr;    // a file to write stdout to instead of the captured pipe
+    bool unprivileged = false;               // when run as root, run as nobody so file modes apply
+    int ignoredSignal = 0;                   // inherited as ignored, as under nohup
+};
 
-    juce::ChildProcess process;
-    if (! process.start (command))
-        return { -1, "could not start " + command[0] };
+// The renderer as a child process, with its pid at hand for signals.
+class RendererProcess
+{
+public:
+    RendererProcess (const juce::StringArray& arguments, const ChildSetup& setup = {})
+    {
+        std::vector<std::string> words { SOLVANE_RENDER_EXECUTABLE };
+        for (const auto& argument : arguments)
+            words.push_back (argument.toStdString());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
 
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+        int pipeEnds[2];
+        if (pipe2 (pipeEnds, O_CLOEXEC) != 0)
+            return;
+        pid = fork();
+        if (pid == 0)
+        {
+            // Only async-signal-safe calls from here to exec.
+            const auto out = setup.standardOutput != nullptr ? open (setup.standardOutput, O_WRONLY) : pipeEnds[1];
+            if (out < 0 || dup2 (out, STDOUT_FILENO) < 0 || dup2 (pipeEnds[1], STDERR_FILENO) < 0)
+                _exit (126);
+            sigset_t none;
+            sigemptyset (&none);
+            sigprocmask (SIG_SETMASK, &none, nullptr);
+            for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ })
+                signal (signalNumber, signalNumber == setup.ignoredSignal ? SIG_IGN : SIG_DFL);
+            if (setup.fileSizeLimit.has_value())
+            {
+                const rlimit limit { *setup.fileSizeLimit, *setup.fileSizeLimit };
+                if (setrlimit (RLIMIT_FSIZE, &limit) != 0)
+                    _exit (126);
+            }
+            constexpr uid_t nobody = 65534;
+            if (setup.unprivileged && geteuid() == 0 && (setgroups (0, nullptr) != 0 || setgid (nobody) != 0 || setuid (nobody) != 0))
+                _exit (126);
+            execv (argv[0], argv.data());
+            _exit (127);
+        }
+        close (pipeEnds[1]);
+        output = pipeEnds[0];
+    }
+
+    ~RendererProcess()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+        if (output >= 0)
+            close (output);
+    }
+
+    bool started() const { return pid > 0 && output >= 0; }
+    void sendSignal (int signalNumber) const { kill (pid, signalNumber); }
+
+    // Collects the output until the process ends. One that hangs is killed after a generous
+    // deadline, so that a renderer blocked for good fails its test instead of stalling the suite.
+    RunResult finish()
+    {
+        if (! started())
+            return { -1, "could not start " SOLVANE_RENDER_EXECUTABLE };
+
+        juce::MemoryOutputStream text;
+        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+        bool hung = false;
+        for (;;)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            if (now >= deadline)
+            {
+                hung = true;
+                kill (pid, SIGKILL);
+                break;
+            }
+            pollfd readable { output, POLLIN, 0 };
+            if (poll (&readable, 1, (int) (deadline - now)) <= 0)
+                continue;
+            char buffer[4096];
+            const auto count = read (output, buffer, sizeof (buffer));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            text.write (buffer, (size_t) count);
+        }
+
+        int status = 0;
+        waitpid (std::exchange (pid, -1), &status, 0);
+        const auto exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        return { exitCode, text.toString() + (hung ? "\n(killed: still running after two minutes)" : "") };
+    }
+
+private:
+    pid_t pid = -1;
+    int output = -1;
+};
+
+RunResult runRenderer (const juce::StringArray& arguments, const ChildSetup& setup = {})
+{
+    return RendererProcess (arguments, setup).finish();
 }
 
 struct Audio
@@ -60,17 +172,215 @@ void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
 }
 
-Audio readAudio (const juce::File& file)
+Audio read (std::unique_ptr<juce::AudioFormatReader> reader)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return {};
 
     Audio audio { juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples), reader->sampleRate };
     reader->read (&audio.samples, 0, audio.samples.getNumSamples(), 0, true, true);
     return audio;
+}
+
+Audio readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    return read (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)));
+}
+
+// Read as the given format whatever the file's name: JUCE's readers are the reference for how a
+// well-formed file decodes.
+Audio readAudio (const juce::File& file, juce::AudioFormat& format)
+{
+    return read (std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (file.createInputStream().release(), true)));
+}
+
+// The bytes of a file assembled field by field, so that a header can hold any value at all,
+// including the ones JUCE's writers never produce.
+class Bytes
+{
+public:
+    Bytes() = default;
+    explicit Bytes (juce::MemoryBlock block) : data (std::move (block)) {}
+
+    juce::uint8& operator[] (size_t index) { return static_cast<juce::uint8*> (data.getData())[index]; }
+
+    Bytes& text (const char* characters)
+    {
+        data.append (characters, std::strlen (characters));
+        return *this;
+    }
+
+    Bytes& le (juce::uint64 value, int numBytes)
+    {
+        for (int i = 0; i < numBytes; ++i)
+            byte ((juce::uint8) (value >> (8 * i)));
+        return *this;
+    }
+
+    Bytes& be (juce::uint64 value, int numBytes)
+    {
+        for (int i = numBytes; --i >= 0;)
+            byte ((juce::uint8) (value >> (8 * i)));
+        return *this;
+    }
+
+    Bytes& append (const Bytes& other)
+    {
+        data.append (other.data.getData(), other.data.getSize());
+        return *this;
+    }
+
+    Bytes& zeros (size_t count)
+    {
+        data.setSize (data.getSize() + count, true);
+        return *this;
+    }
+
+    size_t size() const { return data.getSize(); }
+    void writeTo (const juce::File& file) const
+    {
+        ASSERT_TRUE (file.deleteFile() && file.create());
+        ASSERT_TRUE (file.appendData (data.getData(), data.getSize()));
+    }
+
+private:
+    void byte (juce::uint8 value) { data.append (&value, 1); }
+
+    juce::MemoryBlock data;
+};
+
+// A RIFF (little-endian) or IFF (big-endian) chunk; its size field says the body's size unless
+// another is declared.
+Bytes chunk (const char* id, const Bytes& body, bool bigEndian, std::optional<juce::uint32> declaredSize = {})
+{
+    Bytes bytes;
+    bytes.text (id);
+    const auto size = declaredSize.value_or ((juce::uint32) body.size());
+    bigEndian ? bytes.be (size, 4) : bytes.le (size, 4);
+    bytes.append (body);
+    return bytes.zeros (body.size() % 2);
+}
+
+Bytes wavChunk (const char* id, const Bytes& body, std::optional<juce::uint32> declaredSize = {})
+{
+    return chunk (id, body, false, declaredSize);
+}
+
+Bytes aiffChunk (const char* id, const Bytes& body, std::optional<juce::uint32> declaredSize = {})
+{
+    return chunk (id, body, true, declaredSize);
+}
+
+Bytes wavFile (std::initializer_list<Bytes> chunks, std::optional<juce::uint32> riffSize = {}, const char* form = "RIFF")
+{
+    Bytes body;
+    body.text ("WAVE");
+    for (const auto& c : chunks)
+        body.append (c);
+    return Bytes().text (form).le (riffSize.value_or ((juce::uint32) body.size()), 4).append (body);
+}
+
+Bytes wavFormat (juce::uint32 tag, juce::uint32 channels, juce::uint32 rate, juce::uint32 bits)
+{
+    return Bytes().le (tag, 2).le (channels, 2).le (rate, 4).le ((juce::uint64) rate * channels * bits / 8, 4)
+                  .le (channels * bits / 8, 2).le (bits, 2);
+}
+
+// WAVE_FORMAT_EXTENSIBLE, whose subformat GUID carries the real format tag.
+Bytes extensibleFormat (juce::uint32 tag, juce::uint32 channels, juce::uint32 rate, juce::uint32 bits)
+{
+    return wavFormat (0xfffe, channels, rate, bits).le (22, 2).le (bits, 2).le (channels == 1 ? 4 : 3, 4)
+               .le (tag, 4).le (0, 2).le (0x10, 2).be (0x800000aa00389b71, 8);
+}
+
+Bytes aiffFile (std::initializer_list<Bytes> chunks, bool aifc, std::optional<juce::uint32> formSize = {})
+{
+    Bytes body;
+    body.text (aifc ? "AIFC" : "AIFF");
+    for (const auto& c : chunks)
+        body.append (c);
+    return Bytes().text ("FORM").be (formSize.value_or ((juce::uint32) body.size()), 4).append (body);
+}
+
+// The 80-bit extended float AIFF stores its rate in: sign and biased exponent, then the mantissa
+// with its integer bit.
+Bytes extended (double value)
+{
+    int exponent = 0;
+    const auto fraction = std::frexp (value, &exponent);
+    return Bytes().be ((juce::uint64) (16383 + exponent - 1), 2).be ((juce::uint64) std::ldexp (fraction, 64), 8);
+}
+
+Bytes aiffCommon (juce::uint32 channels, juce::uint32 frames, juce::uint32 bits, double rate, const char* compression = nullptr)
+{
+    auto common = Bytes().be (channels, 2).be (frames, 4).be (bits, 2).append (extended (rate));
+    if (compression != nullptr)
+        common.text (compression).be (0, 2);  // and an empty name
+    return common;
+}
+
+Bytes aiffSoundData (const Bytes& samples)
+{
+    return Bytes().be (0, 4).be (0, 4).append (samples);  // no offset, no block size
+}
+
+// FLAC's STREAMINFO: block sizes, frame sizes, then rate (20 bits), channels - 1 (3), bits - 1 (5)
+// and total samples (36) packed into 64 bits, then the MD5 signature.
+Bytes flacStreamInfo (juce::uint64 rate, juce::uint64 channels, juce::uint64 bits, juce::uint64 totalSamples)
+{
+    return Bytes().be (4096, 2).be (4096, 2).be (0, 3).be (0, 3)
+               .be ((rate << 44) | ((channels - 1) << 41) | ((bits - 1) << 36) | totalSamples, 8).zeros (16);
+}
+
+Bytes flacMetadataBlock (int type, bool last, const Bytes& body, std::optional<juce::uint32> declaredSize = {})
+{
+    return Bytes().be ((juce::uint64) ((last ? 0x80 : 0) | type), 1).be (declaredSize.value_or ((juce::uint32) body.size()), 3).append (body);
+}
+
+// A FLAC file as JUCE's writer makes it.
+Bytes flacFile (const juce::AudioBuffer<float>& audio, double sampleRate, int bits)
+{
+    juce::MemoryBlock block;
+    {
+        auto stream = std::make_unique<juce::MemoryOutputStream> (block, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::FlacAudioFormat().createWriterFor (
+            stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        if (writer == nullptr)
+            return {};
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    return Bytes (block);
+}
+
+enum class Encoding
+{
+    integer,
+    floatingPoint
+};
+
+// Interleaved samples: any bytes are valid integer samples; floating-point ones stay within ±0.8.
+Bytes samples (int channels, int frames, int bits, Encoding encoding, bool bigEndian, int seed)
+{
+    juce::Random random (seed);
+    Bytes bytes;
+    for (int i = 0; i < channels * frames; ++i)
+    {
+        if (encoding == Encoding::floatingPoint)
+        {
+            const auto value = (random.nextFloat() - 0.5f) * 1.6f;
+            juce::uint32 pattern = 0;
+            std::memcpy (&pattern, &value, sizeof (pattern));
+            bigEndian ? bytes.be (pattern, 4) : bytes.le (pattern, 4);
+        }
+        else
+        {
+            bytes.le ((juce::uint64) (juce::uint32) random.nextInt(), bits / 8);
+        }
+    }
+    return bytes;
 }
 
 float rms (const juce::AudioBuffer<float>& samples, double fromSeconds, double toSeconds, double sampleRate)
@@ -98,6 +408,23 @@ juce::AudioBuffer<float> noise (int channels, int frames, int seed)
 bool sameBits (float a, float b)
 {
     return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+// The samples of a stereo render that are not, bit for bit, the dry input: a mono input on both
+// sides, and silence after its end.
+int differingSamples (const juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& dry)
+{
+    int differing = 0;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto source = std::min (channel, dry.getNumChannels() - 1);
+        for (int i = 0; i < rendered.getNumSamples(); ++i)
+        {
+            const auto expected = i < dry.getNumSamples() ? dry.getSample (source, i) : 0.0f;
+            differing += sameBits (rendered.getSample (channel, i), expected) ? 0 : 1;
+        }
+    }
+    return differing;
 }
 
 class RenderToolTest : public ::testing::Test
@@ -133,6 +460,23 @@ protected:
         const auto written = file (name);
         writeAudio (written, samples, sampleRate, 32);
         return written;
+    }
+
+    // With the mix at 0 a float32 render is its input bit for bit, so it shows exactly what the
+    // renderer read from the file.
+    void expectRenderReads (const juce::File& input, const Audio& expected)
+    {
+        ASSERT_GT (expected.samples.getNumSamples(), 0);
+        const auto output = file ("read.wav");
+        const auto result = runRenderer ({ input.getFullPathName(), "-o", output.getFullPathName(), "--format", "float32",
+                                           "--set", "mix=0", "--tail", "0" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto rendered = readAudio (output);
+        EXPECT_EQ (rendered.sampleRate, expected.sampleRate);
+        ASSERT_EQ (rendered.samples.getNumSamples(), expected.samples.getNumSamples());
+        EXPECT_EQ (differingSamples (rendered.samples, expected.samples), 0);
+        ASSERT_TRUE (output.deleteFile());
     }
 
     static constexpr double impulseTime = 0.1;
@@ -245,18 +589,7 @@ TEST_F (RenderToolTest, MixAtZeroReturnsTheInputBitForBit)
         const auto rendered = readAudio (output);
         ASSERT_EQ (rendered.samples.getNumChannels(), 2);
         ASSERT_GT (rendered.samples.getNumSamples(), dry.getNumSamples());
-
-        int mismatches = 0;
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            const auto source = std::min (channel, channels - 1);
-            for (int i = 0; i < rendered.samples.getNumSamples(); ++i)
-            {
-                const auto expected = i < dry.getNumSamples() ? dry.getSample (source, i) : 0.0f;
-                mismatches += sameBits (rendered.samples.getSample (channel, i), expected) ? 0 : 1;
-            }
-        }
-        EXPECT_EQ (mismatches, 0);
+        EXPECT_EQ (differingSamples (rendered.samples, dry), 0);
     }
 }
 
@@ -268,6 +601,14 @@ TEST_F (RenderToolTest, InputFormatsAndRepeatedRendersGiveIdenticalFiles)
     const auto reference = file ("reference.wav");
     writeAudio (file ("in.wav"), dry, 48000, 24);
     ASSERT_EQ (runRenderer ({ file ("in.wav").getFullPathName(), "-o", reference.getFullPathName() }).exitCode, 0);
+
+    // Without --format the output is 24-bit integer PCM.
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> written (wav.createReaderFor (reference.createInputStream().release(), true));
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->bitsPerSample, 24u);
+    EXPECT_FALSE (written->usesFloatingPointData);
+    EXPECT_EQ (written->numChannels, 2u);
 
     for (const juce::String input : { "in.wav", "in.aiff", "in.flac" })
     {
@@ -312,6 +653,12 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
     writeAudio (input, noise (1, 4000, 5), 44100, 24);
     ASSERT_TRUE (file ("notes.wav").replaceWithText ("not audio"));
     ASSERT_TRUE (input.createSymbolicLink (file ("linked.wav"), true));
+    ASSERT_TRUE (file ("sub").createDirectory());
+    ASSERT_EQ (mkfifo (file ("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (file ("pipe.wav").createSymbolicLink (file ("to-pipe.wav"), true));
+    ASSERT_TRUE (file ("missing.wav").createSymbolicLink (file ("dangling.wav"), true));
+    ASSERT_TRUE (input.copyFileTo (file ("locked.wav")));
+    ASSERT_EQ (chmod (file ("locked.wav").getFullPathName().toRawUTF8(), 0), 0);
     juce::MemoryBlock inputBytes;
     ASSERT_TRUE (input.loadFileAsData (inputBytes));
     const auto existing = folderContents();
@@ -322,29 +669,51 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
     {
         juce::StringArray arguments;
         const char* message;
+        bool unprivileged = false;  // root reads any file whatever its mode
     };
     const Case cases[] = {
         { { file ("missing.wav").getFullPathName(), "-o", out }, "no such file" },
         { { file ("notes.wav").getFullPathName(), "-o", out }, "not a readable WAV, AIFF or FLAC file" },
+        { { file ("locked.wav").getFullPathName(), "-o", out }, "locked.wav': permission denied", true },
+        { { file ("pipe.wav").getFullPathName(), "-o", out }, "pipe.wav': it is a FIFO, not a regular file" },
+        { { "/dev/zero", "-o", out }, "'/dev/zero': it is a character device, not a regular file" },
+        { { folder.getFullPathName(), "-o", out }, "': it is a folder" },
+        { { folder.getFullPathName() + "/new\nline.wav", "-o", out }, "/new\\nline.wav': no such file" },
         { { in, "-o", out, "--preset", "Cathedral" }, "unknown preset 'Cathedral'; the presets are Classic Plate S," },
         { { in, "-o", out, "--preset", "27" }, "unknown preset '27'" },
+        { { in, "-o", out, "--preset", "1e1" }, "unknown preset '1e1'" },
+        { { in, "-o", out, "--preset", "Dark\nPlate L" }, "unknown preset 'Dark\\nPlate L'" },
         { { in, "-o", out, "--set", "size=50" }, "unknown parameter ID 'size'; the IDs are verbAlgo, focusStrength," },
         { { in, "-o", out, "--set", "decay=long" }, "decay=long: the value is not a number" },
+        { { in, "-o", out, "--set", "mix=1e1" }, "mix=1e1: the value is not a number" },
+        { { in, "-o", out, "--set", "mix=0x10" }, "mix=0x10: the value is not a number" },
         { { in, "-o", out, "--set", "mix=101" }, "mix=101 is out of range: mix takes 0 to 100 %" },
         { { in, "-o", out, "--set", "verbAlgo=2.5" }, "verbAlgo=2.5 is out of range" },
         { { in, "-o", in }, "is the same file as the input" },
         { { in, "-o", folder.getFullPathName() + "/sub/../in.wav" }, "is the same file as the input" },
         { { in, "-o", file ("linked.wav").getFullPathName() }, "is the same file as the input" },
         { { in, "-o", file ("no-such-folder/out.wav").getFullPathName() }, "the folder does not exist" },
-        { { in, "--block", "0" }, "--block expects a whole number" },
+        { { in, "-o", file ("pipe.wav").getFullPathName() }, "pipe.wav': it is a FIFO, not a regular file" },
+        { { in, "-o", file ("to-pipe.wav").getFullPathName() }, "to-pipe.wav': it is a FIFO, not a regular file" },
+        { { in, "-o", file ("dangling.wav").getFullPathName() }, "dangling.wav': it is a symbolic link to a file that does not exist" },
+        { { in, "-o", folder.getFullPathName() }, "': it is a folder" },
+        { { in, "--block", "0" }, "--block expects a whole number of samples from 1 to 65536" },
+        { { in, "--block", "65537" }, "--block expects a whole number of samples from 1 to 65536" },
+        { { in, "--block", "0x100" }, "--block expects a plain decimal number, not '0x100'" },
+        { { in, "--tail", "2e14" }, "--tail expects a plain decimal number, not '2e14'" },
+        { { in, "--tail", "inf" }, "--tail expects a plain decimal number, not 'inf'" },
+        { { in, "--tail", "200000000000000" }, "--tail expects a length in seconds from 0 to 600" },
+        { { in, "--tail", "-1" }, "--tail expects a length in seconds from 0 to 600" },
         { { in, "--format", "int16" }, "--format expects int24 or float32" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.arguments.joinIntoString (" "));
-        const auto result = runRenderer (c.arguments);
-        EXPECT_NE (result.exitCode, 0);
+        ChildSetup setup;
+        setup.unprivileged = c.unprivileged;
+        const auto result = runRenderer (c.arguments, setup);
+        EXPECT_EQ (result.exitCode, 1);
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
         EXPECT_FALSE (result.output.trimEnd().containsChar ('\n')) << result.output;
         EXPECT_EQ (folderContents(), existing);
@@ -397,5 +766,315 @@ TEST_F (RenderToolTest, DemoWritesDryAndWetFiles)
     EXPECT_LT (peak, 1.0f);
     EXPECT_GT (wet.samples.getNumSamples(), dry.samples.getNumSamples());
     EXPECT_GT (rms (wet.samples, drySeconds, drySeconds + 0.2, wet.sampleRate), 1e-4f);
+}
+
+TEST_F (RenderToolTest, EverySampleEncodingIsReadAsJuceReadsAWellFormedFile)
+{
+    // The input has no extension: the renderer must tell the formats by their content.
+    constexpr int frames = 3000;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    const auto pcm = [] (int channels, int bits, Encoding encoding, bool bigEndian)
+    { return samples (channels, frames, bits, encoding, bigEndian, channels * 100 + bits); };
+    const auto wavWith = [] (const Bytes& format, const Bytes& audio)
+    { return wavFile ({ wavChunk ("fmt ", format), wavChunk ("data", audio) }); };
+    const auto aiffWith = [] (const Bytes& common, const Bytes& audio, bool aifc)
+    { return aiffFile ({ aiffChunk ("COMM", common), aiffChunk ("SSND", aiffSoundData (audio)) }, aifc); };
+
+    struct Case
+    {
+        const char* description;
+        Bytes bytes;
+        juce::AudioFormat& reference;
+    };
+    const Case cases[] = {
+        { "8-bit WAV", wavWith (wavFormat (1, 1, 44100, 8), pcm (1, 8, Encoding::integer, false)), wav },
+        { "16-bit stereo WAV", wavWith (wavFormat (1, 2, 48000, 16), pcm (2, 16, Encoding::integer, false)), wav },
+        { "24-bit WAV at the lowest rate", wavWith (wavFormat (1, 1, 8000, 24), pcm (1, 24, Encoding::integer, false)), wav },
+        { "32-bit stereo WAV at the highest rate", wavWith (wavFormat (1, 2, 768000, 32), pcm (2, 32, Encoding::integer, false)), wav },
+        { "floating-point WAV", wavWith (wavFormat (3, 2, 44100, 32), pcm (2, 32, Encoding::floatingPoint, false)), wav },
+        { "24-bit WAVE_FORMAT_EXTENSIBLE", wavWith (extensibleFormat (1, 2, 96000, 24), pcm (2, 24, Encoding::integer, false)), wav },
+        { "floating-point WAVE_FORMAT_EXTENSIBLE", wavWith (extensibleFormat (3, 1, 44100, 32), pcm (1, 32, Encoding::floatingPoint, false)), wav },
+        { "WAV with an odd-sized chunk before its audio",
+          wavFile ({ wavChunk ("fmt ", wavFormat (1, 1, 48000, 16)), wavChunk ("note", Bytes().text ("abc")),
+                     wavChunk ("data", pcm (1, 16, Encoding::integer, false)) }),
+          wav },
+        { "8-bit AIFF", aiffWith (aiffCommon (1, frames, 8, 44100), pcm (1, 8, Encoding::integer, true), false), aiff },
+        { "16-bit stereo AIFF", aiffWith (aiffCommon (2, frames, 16, 48000), pcm (2, 16, Encoding::integer, true), false), aiff },
+        { "24-bit AIFF", aiffWith (aiffCommon (1, frames, 24, 96000), pcm (1, 24, Encoding::integer, true), false), aiff },
+        { "32-bit AIFF", aiffWith (aiffCommon (2, frames, 32, 22050), pcm (2, 32, Encoding::integer, true), false), aiff },
+        { "little-endian AIFF-C", aiffWith (aiffCommon (2, frames, 16, 44100, "sowt"), pcm (2, 16, Encoding::integer, false), true), aiff },
+        { "floating-point AIFF-C", aiffWith (aiffCommon (1, frames, 32, 48000, "fl32"), pcm (1, 32, Encoding::floatingPoint, true), true), aiff },
+        { "16-bit FLAC", flacFile (noise (1, frames, 21), 44100, 16), flac },
+        { "24-bit stereo FLAC", flacFile (noise (2, frames, 22), 96000, 24), flac },
+    };
+
+    const auto input = file ("input");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        c.bytes.writeTo (input);
+        const auto expected = readAudio (input, c.reference);
+        ASSERT_EQ (expected.samples.getNumSamples(), frames);
+        expectRenderReads (input, expected);
+    }
+}
+
+TEST_F (RenderToolTest, UnfinishedHeadersRenderOnlyTheAudioTheFileHolds)
+{
+    // A recorder streaming to disk writes its sizes at their largest until it finishes, and a file
+    // it never finished keeps them; the render is the audio that is there, as the same audio in a
+    // well-formed file reads.
+    constexpr int frames = 4800;
+    constexpr juce::uint32 largest = 0xffffffff;
+    const auto audio = samples (2, frames, 16, Encoding::integer, false, 11);
+    const auto firstHalf = samples (2, frames / 2, 16, Encoding::integer, false, 11);
+    const auto format = wavChunk ("fmt ", wavFormat (1, 2, 48000, 16));
+    const auto common = [] (juce::uint32 numFrames) { return aiffChunk ("COMM", aiffCommon (2, numFrames, 16, 48000)); };
+    const auto ds64 = wavChunk ("ds64", Bytes().le (1ULL << 40, 8).le (1ULL << 40, 8).le (1ULL << 38, 8).le (0, 4));
+    const auto flacAudio = noise (2, frames, 12);
+    auto endlessFlac = flacFile (flacAudio, 48000, 16);
+    endlessFlac[21] |= 0x0f;  // the low 36 bits of STREAMINFO's packed field: the total samples
+    for (size_t i = 22; i < 26; ++i)
+        endlessFlac[i] = 0xff;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+
+    struct Case
+    {
+        const char* description;
+        Bytes unfinished;
+        Bytes wellFormed;
+        juce::AudioFormat& format;
+    };
+    const Case cases[] = {
+        { "WAV sizes at their largest", wavFile ({ format, wavChunk ("data", audio, largest) }, largest),
+          wavFile ({ format, wavChunk ("data", audio) }), wav },
+        { "WAV data size ten times the file", wavFile ({ format, wavChunk ("data", audio, 10 * (juce::uint32) audio.size()) }),
+          wavFile ({ format, wavChunk ("data", audio) }), wav },
+        { "WAV cut off halfway", wavFile ({ format, wavChunk ("data", firstHalf, (juce::uint32) audio.size()) }),
+          wavFile ({ format, wavChunk ("data", firstHalf) }), wav },
+        { "RF64 sizes at their largest", wavFile ({ ds64, format, wavChunk ("data", audio, largest) }, largest, "RF64"),
+          wavFile ({ format, wavChunk ("data", audio) }), wav },
+        { "AIFF sizes at their largest",
+          aiffFile ({ common (largest), aiffChunk ("SSND", aiffSoundData (audio), largest) }, false, largest),
+          aiffFile ({ common (frames), aiffChunk ("SSND", aiffSoundData (audio)) }, false), aiff },
+        { "FLAC total samples at their largest", endlessFlac, flacFile (flacAudio, 48000, 16), flac },
+    };
+
+    const auto input = file ("input.wav");
+    const auto reference = file ("reference");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        c.unfinished.writeTo (input);
+        c.wellFormed.writeTo (reference);
+        expectRenderReads (input, readAudio (reference, c.format));
+    }
+}
+
+TEST_F (RenderToolTest, DamagedAndUnsupportedInputsAreRefusedWithTheReason)
+{
+    // Each is refused before anything is allocated for it, in a moment, however large the sizes
+    // or rates its header claims.
+    const auto audio = samples (1, 100, 16, Encoding::integer, false, 3);
+    const auto format = wavChunk ("fmt ", wavFormat (1, 1, 48000, 16));
+    const auto data = wavChunk ("data", audio);
+    const auto wavWith = [&] (const Bytes& fmt) { return wavFile ({ wavChunk ("fmt ", fmt), data }); };
+    const auto soundData = aiffChunk ("SSND", aiffSoundData (audio));
+    const auto aiffWith = [&] (const Bytes& common, bool aifc) { return aiffFile ({ aiffChunk ("COMM", common), soundData }, aifc); };
+    const auto common = aiffChunk ("COMM", aiffCommon (1, 100, 16, 48000));
+    const auto flacWith = [] (juce::uint64 rate, const Bytes& more)
+    { return Bytes().text ("fLaC").append (flacMetadataBlock (0, more.size() == 0, flacStreamInfo (rate, 1, 16, 0))).append (more); };
+
+    struct Case
+    {
+        const char* description;
+        Bytes bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "a bext chunk larger than the file", wavFile ({ format, wavChunk ("bext", Bytes().zeros (600), 0x7fffffff), data }),
+          "its 'bext' chunk claims 2147483647 bytes, but only 808 follow it in the file" },
+        { "a LIST chunk larger than the file", wavFile ({ wavChunk ("LIST", Bytes().text ("INFO"), 0xfffffff0), format, data }),
+          "its 'LIST' chunk claims 4294967280 bytes" },
+        { "a format chunk larger than the file", wavFile ({ wavChunk ("fmt ", wavFormat (1, 1, 48000, 16), 1000000), data }),
+          "its 'fmt ' chunk claims 1000000 bytes" },
+        { "an INST chunk larger than the file", aiffFile ({ common, aiffChunk ("INST", Bytes().zeros (20), 0x7fffffff), soundData }, false),
+          "its 'INST' chunk claims 2147483647 bytes" },
+        { "a FLAC picture larger than the file", flacWith (48000, flacMetadataBlock (6, true, Bytes().zeros (32), 0xffffff)),
+          "its metadata block of type 6 claims 16777215 bytes" },
+        { "WAV without audio", wavFile ({ format }), "it has no 'data' chunk" },
+        { "WAV without a format", wavFile ({ data }), "it has no 'fmt ' chunk" },
+        { "AIFF without audio", aiffFile ({ common }, false), "it has no 'SSND' chunk" },
+        { "RF64 without its sizes", wavFile ({ format, data }, 0xffffffff, "RF64"), "it is RF64 without a 'ds64' chunk" },
+        { "64-bit floating point", wavWith (wavFormat (3, 1, 48000, 64)), "it holds 64-bit floating-point samples; 8-, 16-, 24- or 32-bit integer" },
+        { "12-bit AIFF", aiffWith (aiffCommon (1, 100, 12, 48000), false), "it holds 12-bit integer samples" },
+        { "compressed WAV", wavWith (wavFormat (0x55, 1, 48000, 0)), "its samples are in WAV format 0x0055; only PCM and floating-point" },
+        { "compressed AIFF-C", aiffWith (aiffCommon (1, 100, 16, 48000, "ima4"), true), "its samples are compressed as 'ima4'" },
+        { "65535 channels", wavWith (wavFormat (1, 65535, 48000, 16)), "it has 65535 channels; mono or stereo input is needed" },
+        { "no channels", wavWith (wavFormat (1, 0, 48000, 16)), "it has 0 channels" },
+        { "three AIFF channels", aiffWith (aiffCommon (3, 100, 16, 48000), false), "it has 3 channels" },
+        { "WAV at 2147483647 Hz", wavWith (wavFormat (1, 1, 2147483647, 16)),
+          "its sample rate is 2147483647 Hz; rates from 8000 to 768000 Hz can be rendered" },
+        { "WAV at 4294967295 Hz", wavWith (wavFormat (1, 1, 4294967295, 16)), "its sample rate is 4294967295 Hz" },
+        { "WAV just below the lowest rate", wavWith (wavFormat (1, 1, 7999, 16)), "its sample rate is 7999 Hz" },
+        { "WAV just above the highest rate", wavWith (wavFormat (1, 1, 768001, 16)), "its sample rate is 768001 Hz" },
+        { "AIFF at 1 GHz", aiffWith (aiffCommon (1, 100, 16, 1e9), false), "its sample rate is 1000000000 Hz" },
+        { "FLAC at 1 MHz", flacWith (1000000, Bytes()), "its sample rate is 1000000 Hz" },
+        { "an empty file", Bytes(), "it is empty" },
+    };
+
+    const auto input = file ("input.wav");
+    const auto output = file ("out.wav");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        c.bytes.writeTo (input);
+        const auto existing = folderContents();
+        const auto result = runRenderer ({ input.getFullPathName(), "-o", output.getFullPathName() });
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.output.contains ("cannot read '" + input.getFullPathName() + "': " + c.reason)) << result.output;
+        EXPECT_FALSE (result.output.trimEnd().containsChar ('\n')) << result.output;
+        EXPECT_EQ (folderContents(), existing);
+    }
+}
+
+TEST_F (RenderToolTest, OutputsThroughLinksReplaceTheFileTheFileSystemFinds)
+{
+    const auto input = file ("in.wav");
+    writeAudio (input, noise (1, 2000, 8), 48000, 24);
+    ASSERT_TRUE (file ("real/sub").createDirectory());
+    ASSERT_TRUE (file ("real/target.wav").replaceWithText ("an earlier render"));
+    ASSERT_TRUE (file ("real/target.wav").createSymbolicLink (file ("link.wav"), true));
+    ASSERT_TRUE (file ("real/sub").createSymbolicLink (file ("lnk"), true));
+    const auto existing = folderContents();
+
+    struct Case
+    {
+        const char* output;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "link.wav", "real/target.wav" },  // the link stays, and its target gets the render
+        { "lnk/../x.wav", "real/x.wav" },   // '..' of the link's target, not of the link
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.output);
+        const auto result = runRenderer ({ input.getFullPathName(), "-o", folder.getFullPathName() + "/" + c.output, "--tail", "0" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_EQ (readAudio (file (c.written)).samples.getNumSamples(), 2000);
+        EXPECT_TRUE (file ("link.wav").isSymbolicLink());
+        EXPECT_TRUE (file ("lnk").isSymbolicLink());
+        EXPECT_EQ (folderContents(), existing);
+        EXPECT_EQ (file ("real").findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+    }
+}
+
+TEST_F (RenderToolTest, WriteFailuresLeaveTheOutputAsItWasAndExitNonZero)
+{
+    // A file size limit makes writes fail as a full disk does, at any chosen point of the file.
+    const auto input = file ("in.wav");
+    writeAudio (input, noise (2, 48000, 9), 48000, 24);
+    const auto reference = file ("reference.wav");
+    const juce::StringArray renderTo { input.getFullPathName(), "--tail", "0.5", "-o" };
+    auto arguments = renderTo;
+    arguments.add (reference.getFullPathName());
+    ASSERT_EQ (runRenderer (arguments).exitCode, 0);
+    const auto size = (rlim_t) reference.getSize();
+
+    const auto output = file ("out.wav");
+    ASSERT_TRUE (output.replaceWithText ("an earlier render"));
+    arguments = renderTo;
+    arguments.add (output.getFullPathName());
+    const auto existing = folderContents();
+
+    // Nothing at all; part of the header; half of the audio; all but the last byte, which only
+    // the final flush writes.
+    for (const auto limit : { (rlim_t) 0, (rlim_t) 40, size / 2, size - 1 })
+    {
+        SCOPED_TRACE ("file size limit " + juce::String ((juce::int64) limit));
+        ChildSetup setup;
+        setup.fileSizeLimit = limit;
+        const auto result = runRenderer (arguments, setup);
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.output.contains ("writing '" + output.getFullPathName() + "' failed: file too large")) << result.output;
+        EXPECT_FALSE (result.output.trimEnd().containsChar ('\n')) << result.output;
+        EXPECT_EQ (folderContents(), existing);
+        EXPECT_EQ (output.loadFileAsString(), "an earlier render");
+    }
+
+    ChildSetup exactlyEnough;
+    exactlyEnough.fileSizeLimit = size;
+    const auto result = runRenderer (arguments, exactlyEnough);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (output.hasIdenticalContentTo (reference));
+}
+
+TEST_F (RenderToolTest, SignalsDuringARenderLeaveNoFiles)
+{
+    // A long tail on a low-rate input keeps the render going for a while.
+    const auto input = file ("in.wav");
+    writeAudio (input, noise (1, 8000, 4), 8000, 16);
+    const auto output = file ("out.wav");
+    const auto existing = folderContents();
+
+    struct Case
+    {
+        int signalNumber;
+        bool ignoredByCaller;  // as under nohup: it must stay ignored and the render complete
+    };
+    const Case cases[] = { { SIGINT, false }, { SIGTERM, false }, { SIGHUP, false }, { SIGQUIT, false },
+                           { SIGPIPE, false }, { SIGHUP, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (strsignal (c.signalNumber)) + (c.ignoredByCaller ? ", ignored by the caller" : ""));
+        ChildSetup setup;
+        setup.ignoredSignal = c.ignoredByCaller ? c.signalNumber : 0;
+        RendererProcess renderer ({ input.getFullPathName(), "-o", output.getFullPathName(), "--tail", "600" }, setup);
+        ASSERT_TRUE (renderer.started());
+
+        // The temporary file appears when the render has begun.
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+        while (folder.findChildFiles (juce::File::findFiles, false, ".*").isEmpty() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (5);
+        ASSERT_FALSE (folder.findChildFiles (juce::File::findFiles, false, ".*").isEmpty());
+
+        renderer.sendSignal (c.signalNumber);
+        const auto result = renderer.finish();
+        if (c.ignoredByCaller)
+        {
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            ASSERT_TRUE (output.deleteFile());
+        }
+        else
+        {
+            EXPECT_EQ (result.exitCode, 1);
+            EXPECT_TRUE (result.output.contains ("interrupted; '" + output.getFullPathName() + "' was not written")) << result.output;
+        }
+        EXPECT_EQ (folderContents(), existing);
+    }
+}
+
+TEST_F (RenderToolTest, FailedWritesToStandardOutputAreErrors)
+{
+    const auto input = file ("in.wav");
+    writeAudio (input, noise (1, 2000, 6), 48000, 16);
+    ChildSetup fullDisk;
+    fullDisk.standardOutput = "/dev/full";
+
+    for (const auto& arguments : { juce::StringArray { "--list" }, juce::StringArray { "--help" },
+                                   juce::StringArray { input.getFullPathName(), "--tail", "0" } })
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        const auto result = runRenderer (arguments, fullDisk);
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.output.contains ("cannot write to standard output: no space left on device")) << result.output;
+    }
 }
 } // namespace
