@@ -16,16 +16,23 @@ public:
     static constexpr float shelfFrequency = 10000.0f;
     static constexpr float maximumBoostDb = 12.0f;
 
-    void prepare (double newSampleRate, int numChannels)
+    void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        sampleRate = (float) newSampleRate;
-        filters.assign ((size_t) juce::jmax (1, numChannels), BiquadState<SampleType> {});
+        sampleRate = (float) spec.sampleRate;
+        filters.assign ((size_t) juce::jmax (1, (int) spec.numChannels), BiquadState<SampleType> {});
 
-        gainDb.reset ((int) std::floor (0.002 * newSampleRate));
+        gainDb.reset ((int) std::floor (0.002 * spec.sampleRate));
         gainDb.setCurrentAndTargetValue (0.0f);
         lastGainDb = 0.0f;
 
         coefficients = new juce::dsp::IIR::Coefficients<SampleType> (design (0.0f));
+    }
+
+    // Silences the filter's memory; the amount stays.
+    void reset()
+    {
+        for (auto& filter : filters)
+            filter = {};
     }
 
     void setAmount (float percent)

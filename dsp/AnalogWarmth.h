@@ -18,16 +18,23 @@ public:
     static constexpr float maximumDriveDb = 12.0f;
     static constexpr float bypassThresholdPercent = 0.1f;
 
-    void prepare (double sampleRate, int samplesPerBlock, int numChannels)
+    void prepare (const juce::dsp::ProcessSpec& spec)
     {
         oversampler = std::make_unique<juce::dsp::Oversampling<SampleType>> (
-            (size_t) juce::jmax (1, numChannels), 1,
+            (size_t) juce::jmax (1, (int) spec.numChannels), 1,
             juce::dsp::Oversampling<SampleType>::filterHalfBandPolyphaseIIR, true, false);
-        oversampler->initProcessing ((size_t) juce::jmax (1, samplesPerBlock));
+        oversampler->initProcessing ((size_t) juce::jmax (1, (int) spec.maximumBlockSize));
 
-        drive.reset ((int) std::floor (0.002 * sampleRate));
+        drive.reset ((int) std::floor (0.002 * spec.sampleRate));
         drive.setTargetValue (1.0f);
         enabled = false;
+    }
+
+    // Silences the oversampling filters' memory; the amount stays.
+    void reset()
+    {
+        if (oversampler != nullptr)
+            oversampler->reset();
     }
 
     void setAmount (float percent)

@@ -22,16 +22,24 @@ public:
     static constexpr float minimumCutoff = 20.0f;
     static constexpr float maximumCutoff = 20000.0f;
 
-    void prepare (double newSampleRate, int numChannels)
+    void prepare (const juce::dsp::ProcessSpec& spec)
     {
+        const auto newSampleRate = spec.sampleRate;
         sampleRate = (float) newSampleRate;
 
-        filters.assign ((size_t) juce::jmax (1, numChannels), BiquadState<double> {});
+        filters.assign ((size_t) juce::jmax (1, (int) spec.numChannels), BiquadState<double> {});
         coefficients = new juce::dsp::IIR::Coefficients<double> (design (maximumCutoff));
 
         frequency.reset ((int) std::floor (0.002 * newSampleRate));
         frequency.setCurrentAndTargetValue (maximumCutoff);
         lastFrequency = maximumCutoff;
+    }
+
+    // Silences the filters' memory; the cutoff and its glide stay.
+    void reset()
+    {
+        for (auto& filter : filters)
+            filter = {};
     }
 
     void processBlock (juce::AudioBuffer<SampleType>& buffer)

@@ -10,17 +10,23 @@ float onePoleCoefficient (float seconds, float sampleRate)
 }
 } // namespace
 
-void FocusDucker::prepare (double newSampleRate, int numChannels)
+void FocusDucker::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = (float) newSampleRate;
-    detectors.resize ((size_t) juce::jmax (1, numChannels));
+    sampleRate = (float) spec.sampleRate;
+    detectors.resize ((size_t) juce::jmax (1, (int) spec.numChannels));
     for (auto& detector : detectors)
     {
         detector.sampleRate = sampleRate;
         detector.attackCoeff = onePoleCoefficient (0.001f, sampleRate);
         detector.releaseCoeff = onePoleCoefficient (0.15f, sampleRate);
-        detector.envelope = 0.0f;
     }
+    reset();
+}
+
+void FocusDucker::reset()
+{
+    for (auto& detector : detectors)
+        detector.envelope = 0.0f;
     gain = 1.0f;
 }
 

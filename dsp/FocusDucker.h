@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <vector>
 
@@ -17,7 +18,9 @@ public:
         float envelope = 0.0f;
     };
 
-    void prepare (double sampleRate, int numChannels);
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    // Lets go of any ducking at once.
+    void reset();
     void setParameters (float strengthPercent, float recoveryMs);
     void process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& key);
 

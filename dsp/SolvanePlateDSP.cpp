@@ -14,9 +14,9 @@ void install (FirstOrderIIR& filter, const std::array<float, 4>& design)
 }
 } // namespace
 
-void SolvanePlateDSP::prepare (double newSampleRate)
+void SolvanePlateDSP::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = newSampleRate;
+    sampleRate = spec.sampleRate;
     early.setSampleRate ((float) sampleRate);
     tank.setSampleRate ((float) sampleRate);
 
@@ -27,14 +27,7 @@ void SolvanePlateDSP::prepare (double newSampleRate)
     modRateSmoothed.reset (modulationSteps);
     modDepthSmoothed.reset (modulationSteps);
 
-    for (auto* filters : { tankInputFilters, highBandFilters, lowBandFilters })
-    {
-        filters[0].reset();
-        filters[1].reset();
-    }
-
-    early.mute();
-    tank.mute();
+    reset();
     updateFilters();
 }
 
@@ -109,6 +102,16 @@ void SolvanePlateDSP::clearTails()
 {
     early.mute();
     tank.mute();
+}
+
+void SolvanePlateDSP::reset()
+{
+    clearTails();
+    for (auto* filters : { tankInputFilters, highBandFilters, lowBandFilters })
+    {
+        filters[0].reset();
+        filters[1].reset();
+    }
 }
 
 void SolvanePlateDSP::render (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples)

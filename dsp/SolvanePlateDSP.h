@@ -15,11 +15,13 @@ class SolvanePlateDSP
 public:
     static constexpr int maxSubBlock = 256;
 
-    void prepare (double newSampleRate);
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void applySettings();
     void render (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples);
     void updateFilters();
     void clearTails();
+    // Silences the tails and every filter's memory; the settings stay.
+    void reset();
 
     PlateParams settings;
 

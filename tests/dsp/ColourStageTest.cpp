@@ -1,3 +1,4 @@
+#include "StageSpec.h"
 #include "StageProbes.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ TEST (AirEQ, ShelfGainFollowsTheAmount)
     for (const auto& c : cases)
     {
         AirEQ<float> air;
-        air.prepare (48000.0, 2);
+        air.prepare (stageSpec (48000.0, 2));
         air.setAmount (c.percent);
         juce::AudioBuffer<float> block (2, 16);
         for (int i = 0; i < 100; ++i)
@@ -48,7 +49,7 @@ TEST (AirEQ, AChangeGlidesOneStepPerBlockWhateverTheBlockSize)
     for (const int blockSize : { 1, 64, 2048 })
     {
         AirEQ<float> air;
-        air.prepare (48000.0, 2);
+        air.prepare (stageSpec (48000.0, 2));
         air.setAmount (100.0f);
         juce::AudioBuffer<float> block (2, blockSize);
         block.clear();
@@ -69,7 +70,7 @@ TEST (AnalogWarmth, IsBypassedAtOrBelowATenthOfAPercentAndWorksJustAbove)
     for (const auto& c : { Case { 0.0f, false }, Case { 0.1f, false }, Case { 0.11f, true }, Case { 0.2f, true } })
     {
         AnalogWarmth<float> warmth;
-        warmth.prepare (48000.0, 512, 2);
+        warmth.prepare (stageSpec (48000.0, 2, 512));
         warmth.setAmount (c.percent);
         auto buffer = sine (2, 512, 0.9f, 1000.0, 48000.0);
         const auto original = buffer;
@@ -89,7 +90,7 @@ TEST (AnalogWarmth, IsBypassedAtOrBelowATenthOfAPercentAndWorksJustAbove)
 TEST (AnalogWarmth, QuietSignalsLoseAboutOnePointFourDecibels)
 {
     AnalogWarmth<float> warmth;
-    warmth.prepare (48000.0, 4800, 2);
+    warmth.prepare (stageSpec (48000.0, 2, 4800));
     warmth.setAmount (0.2f);
     auto buffer = sine (2, 4800, 0.001f, 500.0, 48000.0);
     for (int pass = 0; pass < 2; ++pass)
@@ -104,7 +105,7 @@ TEST (AnalogWarmth, QuietSignalsLoseAboutOnePointFourDecibels)
 TEST (AnalogWarmth, ASteadyQuarterAtFullDriveSettlesAtTheCurveValue)
 {
     AnalogWarmth<float> warmth;
-    warmth.prepare (48000.0, 1024, 1);
+    warmth.prepare (stageSpec (48000.0, 1, 1024));
     warmth.setAmount (100.0f);
     juce::AudioBuffer<float> buffer (1, 1024);
     for (int pass = 0; pass < 4; ++pass)

@@ -1,3 +1,4 @@
+#include "StageSpec.h"
 #include "StageProbes.h"
 #include "StereoNoise.h"
 
@@ -35,7 +36,7 @@ juce::AudioBuffer<float> impulses (int numChannels, int numSamples)
 TEST (CutEQ, AGlideRunsPerChannelAndEndsOnTheExactTargetDesign)
 {
     LowPass eq;
-    eq.prepare (44100.0, 2);
+    eq.prepare (stageSpec (44100.0, 2));
     eq.frequency.setTargetValue (1000.0f);
 
     auto buffer = impulses (2, 512);
@@ -62,7 +63,7 @@ TEST (CutEQ, PrepareRecentresAt20kHzWithTheRampLengthOfTheRate)
     for (const auto& c : cases)
     {
         HighPass eq;
-        eq.prepare (c.sampleRate, c.channels);
+        eq.prepare (stageSpec (c.sampleRate, c.channels));
         EXPECT_EQ (eq.frequency.getCurrentValue(), 20000.0f);
         EXPECT_FALSE (eq.frequency.isSmoothing());
         EXPECT_EQ (HighPassProbe::numFilters (eq), c.filters);
@@ -85,7 +86,7 @@ TEST (CutEQ, DesignsStayBelowHalfTheRateAtLowRates)
     for (const double sampleRate : { 22050.0, 32000.0 })
     {
         LowPass eq;
-        eq.prepare (sampleRate, 1);
+        eq.prepare (stageSpec (sampleRate, 1));
         const auto& c = LowPassProbe::coefficients (eq);
         for (const auto value : c)
             EXPECT_TRUE (std::isfinite (value));
@@ -146,7 +147,7 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
     {
         SCOPED_TRACE (testing::Message() << c.channels << " channels, blocks of " << c.blockSize);
         HighPass eq;
-        eq.prepare (48000.0, c.channels);
+        eq.prepare (stageSpec (48000.0, c.channels));
         Reference reference (48000.0, c.channels);
 
         const auto noise = stereoNoise (c.blockSize, 0.5f);

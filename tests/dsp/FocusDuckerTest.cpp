@@ -1,3 +1,4 @@
+#include "StageSpec.h"
 #include "StageProbes.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace
 float settledGain (float strengthPercent, float keyLevelDb)
 {
     FocusDucker focus;
-    focus.prepare (48000.0, 2);
+    focus.prepare (stageSpec (48000.0, 2));
     focus.setParameters (strengthPercent, 150.0f);
 
     const float keyLevel = juce::Decibels::decibelsToGain (keyLevelDb);
@@ -50,7 +51,7 @@ TEST (FocusDucker, RecoveryTimeSetsTheReleaseCoefficient)
     for (const auto& c : cases)
     {
         FocusDucker focus;
-        focus.prepare (44100.0, 1);
+        focus.prepare (stageSpec (44100.0, 1));
         focus.setParameters (50.0f, c.recoveryMs);
         const auto& detector = FocusDuckerProbe::detectors (focus).front();
         EXPECT_FLOAT_EQ (detector.releaseCoeff, std::exp (-1.0f / (c.seconds * 44100.0f))) << c.recoveryMs;
@@ -61,7 +62,7 @@ TEST (FocusDucker, RecoveryTimeSetsTheReleaseCoefficient)
 TEST (FocusDucker, ANonFiniteKeyDoesNotLatchTheGain)
 {
     FocusDucker focus;
-    focus.prepare (48000.0, 2);
+    focus.prepare (stageSpec (48000.0, 2));
     focus.setParameters (100.0f, 10.0f);
 
     juce::AudioBuffer<float> key (2, 512), wet (2, 512);
@@ -84,7 +85,7 @@ TEST (FocusDucker, AKeyOnEitherSideDucksBothSidesAlike)
     const auto duckedWet = [] (int keyChannel)
     {
         FocusDucker focus;
-        focus.prepare (48000.0, 2);
+        focus.prepare (stageSpec (48000.0, 2));
         focus.setParameters (100.0f, 150.0f);
 
         juce::AudioBuffer<float> key (2, 4800), wet (2, 4800);

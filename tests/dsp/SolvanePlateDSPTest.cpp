@@ -1,3 +1,4 @@
+#include "StageSpec.h"
 #include "AllocationCounter.h"
 #include "StereoNoise.h"
 #include "SolvanePlateDSPProbe.h"
@@ -18,7 +19,7 @@ void prepareSettled (SolvanePlateDSP& engine, double sampleRate, const PlatePara
     engine.settings = settings;
     engine.settings.changeCounter = 1;
     engine.applySettings();
-    engine.prepare (sampleRate);
+    engine.prepare (stageSpec (sampleRate, 2));
 }
 
 juce::AudioBuffer<float> render (SolvanePlateDSP& engine, const juce::AudioBuffer<float>& send)
@@ -46,7 +47,7 @@ TEST (SolvanePlateDSP, RendersInSubBlocksOfAtMost256Samples)
     {
         SCOPED_TRACE (c.numSamples);
         SolvanePlateDSP engine;
-        engine.prepare (96000.0);
+        engine.prepare (stageSpec (96000.0, 2));
         engine.settings.changeCounter = 1;
         engine.applySettings();
 
@@ -75,7 +76,7 @@ TEST (SolvanePlateDSP, RendersInSubBlocksOfAtMost256Samples)
 TEST (SolvanePlateDSP, PrepareGivesTheSmoothersTheirRampLengths)
 {
     SolvanePlateDSP engine;
-    engine.prepare (rate48k);
+    engine.prepare (stageSpec (rate48k, 2));
     engine.settings.changeCounter = 1;
     engine.applySettings();
 
@@ -173,7 +174,7 @@ TEST (SolvanePlateDSP, DampingCornersAreClampedToTheirSafeRange)
         SolvanePlateDSP engine;
         engine.settings.dampingHiFreq = c.hiFreq;
         engine.settings.dampingLoFreq = c.loFreq;
-        engine.prepare (c.sampleRate);
+        engine.prepare (stageSpec (c.sampleRate, 2));
 
         const juce::dsp::IIR::Coefficients<float> lowPass (juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (c.sampleRate, c.designedHi));
         const juce::dsp::IIR::Coefficients<float> highPass (juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (c.sampleRate, c.designedLo));
@@ -196,7 +197,7 @@ TEST (SolvanePlateDSP, BandGainsFollowTheMultipliers)
     for (const auto& c : cases)
     {
         SolvanePlateDSP engine;
-        engine.prepare (rate48k);
+        engine.prepare (stageSpec (rate48k, 2));
         engine.settings.changeCounter = 1;
         engine.settings.dampingHiMult = c.hiMult;
         engine.settings.dampingLoMult = c.loMult;
@@ -211,7 +212,7 @@ TEST (SolvanePlateDSP, BandGainsFollowTheMultipliers)
 TEST (SolvanePlateDSP, OutOfRangeSettingsAreClampedWhenApplied)
 {
     SolvanePlateDSP engine;
-    engine.prepare (rate48k);
+    engine.prepare (stageSpec (rate48k, 2));
     engine.settings.changeCounter = 1;
     engine.settings.decay = 0.05f;
     engine.settings.preDelay = 300.0f;
@@ -261,7 +262,7 @@ TEST (SolvanePlateDSP, AWidthOnlyChangeKeepsTheDampingFiltersRinging)
 TEST (SolvanePlateDSP, UnchangedSettingsAreNotAppliedAgain)
 {
     SolvanePlateDSP engine;
-    engine.prepare (rate48k);
+    engine.prepare (stageSpec (rate48k, 2));
     engine.settings.changeCounter = 1;
     engine.applySettings();
     const SolvanePlateDSPProbe probe (engine);
@@ -277,7 +278,7 @@ TEST (SolvanePlateDSP, UnchangedSettingsAreNotAppliedAgain)
 TEST (SolvanePlateDSP, ApplyingAndRenderingNeverAllocate)
 {
     SolvanePlateDSP engine;
-    engine.prepare (rate48k);
+    engine.prepare (stageSpec (rate48k, 2));
 
     std::mt19937 generator (7);
     std::uniform_real_distribution<float> unit (-0.2f, 1.2f);

@@ -1,3 +1,4 @@
+#include "StageSpec.h"
 #include "ParameterAccess.h"
 #include "SolvanePlateAudioProcessorProbe.h"
 #include "StereoNoise.h"
@@ -94,18 +95,18 @@ TEST (WholeChain, OutputIsTheDocumentedChainOfItsStages)
     FocusDucker focus;
     AirEQ<float> air;
     AnalogWarmth<float> warmth;
-    engine.prepare (sampleRate);
+    engine.prepare (stageSpec (sampleRate, 2));
     for (auto* cut : { &inLoCut, &eqLoCut })
-        cut->prepare (sampleRate, 2);
+        cut->prepare (stageSpec (sampleRate, 2));
     for (auto* cut : { &inHiCut, &eqHiCut })
-        cut->prepare (sampleRate, 2);
+        cut->prepare (stageSpec (sampleRate, 2));
     inLoCut.frequency.setTargetValue (plainValue (processor, "inLoCut"));
     inHiCut.frequency.setTargetValue (plainValue (processor, "inHiCut"));
     eqLoCut.frequency.setTargetValue (plainValue (processor, "eqLoCut"));
     eqHiCut.frequency.setTargetValue (plainValue (processor, "eqHiCut"));
-    focus.prepare (sampleRate, 2);
-    air.prepare (sampleRate, 2);
-    warmth.prepare (sampleRate, blockSize, 2);
+    focus.prepare (stageSpec (sampleRate, 2));
+    air.prepare (stageSpec (sampleRate, 2));
+    warmth.prepare (stageSpec (sampleRate, 2, blockSize));
 
     const auto gain = [&processor] (const char* id) { return juce::Decibels::decibelsToGain (plainValue (processor, id)); };
     const float mix = plainValue (processor, "mix") * 0.01f;

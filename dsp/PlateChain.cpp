@@ -1,0 +1,162 @@
+#include "PlateChain.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr float inputPadGain = 0.251188643f;  // -12 dB into the engine
+constexpr float wetPadGain = 0.354813389f;    // -9 dB out of it
+
+// Far above any real send level (+24 dB input gain into the -12 dB pad stays below 4), yet low
+// enough that a runaway upstream plug-in cannot load the tank with a tail that rings for minutes.
+constexpr float maxSendMagnitude = 64.0f;
+
+// Non-finite samples become silence and finite ones are bounded, so one bad block upstream
+// cannot leave the filters and the tank stuck.
+void sanitiseSend (juce::AudioBuffer<float>& send)
+{
+    for (int channel = 0; channel < send.getNumChannels(); ++channel)
+    {
+        auto* samples = send.getWritePointer (channel);
+        for (int i = 0; i < send.getNumSamples(); ++i)
+        {
+            const float x = samples[i];
+            if (! (std::abs (x) <= maxSendMagnitude))
+                samples[i] = std::isnan (x) ? 0.0f : std::copysign (maxSendMagnitude, x);
+        }
+    }
+}
+} // namespace
+
+void PlateChain::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto channels = (int) spec.numChannels;
+    const auto blockSize = juce::jmax (1, (int) spec.maximumBlockSize);
+
+    const juce::dsp::ProcessSpec stageSpec { spec.sampleRate, (juce::uint32) blockSize, spec.numChannels };
+
+    settingsSnapshot = PlateParams {};
+    focus.prepare (stageSpec);
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+    airEQ.prepare (stageSpec);
+    warmth.prepare (stageSpec);
+    engine.prepare (stageSpec);
+    inHiCutFilter.prepare (stageSpec);
+    inLoCutFilter.prepare (stageSpec);
+    eqHiCutFilter.prepare (stageSpec);
+    eqLoCutFilter.prepare (stageSpec);
+    sendBuffer.setSize (channels, blockSize);
+    wetBuffer.setSize (channels, blockSize);
+}
+
+void PlateChain::reset()
+{
+    focus.reset();
+    airEQ.reset();
+    warmth.reset();
+    engine.reset();
+    inHiCutFilter.reset();
+    inLoCutFilter.reset();
+    eqHiCutFilter.reset();
+    eqLoCutFilter.reset();
+}
+
+juce::SmoothedValue<float>& PlateChain::cutoff (CutFilter filter)
+{
+    switch (filter)
+    {
+        case inHiCut: return inHiCutFilter.frequency;
+        case inLoCut: return inLoCutFilter.frequency;
+        case eqHiCut: return eqHiCutFilter.frequency;
+        case eqLoCut: case numCutFilters: break;
+    }
+    return eqLoCutFilter.frequency;
+}
+
+void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSettings& settings)
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (! buffer.hasBeenCleared())
+        buffer.applyGain (juce::Decibels::decibelsToGain (settings.inputGainDb));
+
+    sendBuffer.setSize (numChannels, numSamples, false, false, true);
+    wetBuffer.setSize (numChannels, numSamples, false, false, true);
+    sendBuffer.makeCopyOf (buffer, true);
+    if (! sendBuffer.hasBeenCleared())
+    {
+        sendBuffer.applyGain (inputPadGain);
+        sanitiseSend (sendBuffer);
+    }
+
+    inLoCutFilter.processBlock (sendBuffer);
+    inHiCutFilter.processBlock (sendBuffer);
+
+    writeEngineSettings (settings);
+    stampSettingsChange();
+
+    wetBuffer.setNotClear();
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        engine.applySettings();
+        engine.render (sendBuffer, wetBuffer, numSamples);
+    }
+
+    if (! wetBuffer.hasBeenCleared())
+        wetBuffer.applyGain (wetPadGain);
+
+    eqLoCutFilter.processBlock (wetBuffer);
+    eqHiCutFilter.processBlock (wetBuffer);
+
+    focus.setParameters (settings.focusStrengthPercent, settings.focusRecoveryMs);
+    focus.process (wetBuffer, buffer);
+
+    airEQ.setAmount (settings.airPercent);
+    warmth.setAmount (settings.warmthPercent);
+    airEQ.processBlock (wetBuffer);
+    warmth.processBlock (wetBuffer);
+
+    const float wetWeight = settings.mixPercent * 0.01f;
+    const float dryWeight = 1.0f - wetWeight;
+    const float outputGain = juce::Decibels::decibelsToGain (settings.outputGainDb);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* out = buffer.getWritePointer (channel);
+        const auto* wet = wetBuffer.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (out[i] * dryWeight + wet[i] * wetWeight) * outputGain;
+    }
+}
+
+void PlateChain::writeEngineSettings (const PlateChainSettings& settings)
+{
+    auto& s = engine.settings;
+    s.roomSize = settings.roomSizePercent * 0.01f;
+    s.width = settings.widthPercent * 0.01f;
+    s.decay = settings.decaySeconds;
+    s.diffusion = settings.diffusionPercent * 0.0095f;
+    s.preDelay = settings.preDelayMs;
+    s.modRate = settings.modRateHz;
+    s.modDepth = settings.modDepthPercent * 0.01f;
+    s.earlySend = settings.earlySend;
+    s.earlyLvl = settings.earlyLvl;
+    s.lateLvl = settings.lateLvl;
+    s.dampingHiMult = settings.dampingHiMult;
+    s.dampingLoMult = settings.dampingLoMult;
+    s.dampingHiFreq = settings.dampingHiFreq;
+    s.dampingLoFreq = settings.dampingLoFreq;
+}
+
+void PlateChain::stampSettingsChange()
+{
+    auto& s = engine.settings;
+    if (std::memcmp (&s, &settingsSnapshot, sizeof (PlateParams)) == 0)
+        return;
+
+    // The counter runs 1 ... 99998, so a changed record never carries 0, the value of a
+    // freshly reset snapshot.
+    s.changeCounter = s.changeCounter + 1 == 99999 ? 1 : s.changeCounter + 1;
+    settingsSnapshot = s;
+}
