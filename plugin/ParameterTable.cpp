@@ -110,7 +110,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout ParameterTable::createLayout
         {
             layout.add (std::make_unique<juce::AudioParameterChoice> (
                 id, spec.name, choicesOf (spec), (int) spec.defaultValue,
-                juce::AudioParameterChoiceAttributes().withMeta (true)));
+                juce::AudioParameterChoiceAttributes()
+                    .withMeta (true)
+                    .withStringFromValueFunction ([toText] (int index, int length) { return toText ((float) index, length); })
+                    .withValueFromStringFunction ([fromText] (const juce::String& text) { return (int) fromText (text); })));
             continue;
         }
 

@@ -47,44 +47,48 @@ constexpr size_t decayKnobIndex = 3;
 const DesignRect presetBoxDesign { 550.0f, 187.8f, 500.0f, 80.0f };
 } // namespace
 
+// A control's place on its page; its name, range and unit come from its parameter.
 struct SolvanePlateAudioProcessorEditor::ControlRow
 {
-    const char* parameterID;
-    const char* labelText;
-    const char* suffix;
-    float minimum, maximum;
+    Parameter parameter;
     DesignRect control, label;
 
-    juce::String valueText (double value) const { return juce::String (value, 2) + suffix; }
+    const ParameterSpec& spec() const { return ParameterTable::spec (parameter); }
+    const char* parameterID() const { return spec().id; }
+    juce::String labelText() const { return spec().name; }
+
+    // The value as the label shows it during a drag, with the unit, or "x" for a plain factor.
+    juce::String suffix() const { return juce::String (" ") + (*spec().unit != 0 ? spec().unit : "x"); }
+    juce::String valueText (double value) const { return juce::String (value, 2) + suffix(); }
 };
 
 const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEditor::frontKnobRows[7] = {
-    { "focusStrength", "Strength", " %", 0.0f, 100.0f, { 200.8f, 294.5f, 106.8f, 106.8f }, { 154.1f, 412.2f, 200.0f, 33.0f } },
-    { "focusRecovery", "Recovery", " ms", 10.0f, 1200.0f, { 200.8f, 481.4f, 106.8f, 106.8f }, { 154.1f, 599.2f, 200.0f, 33.0f } },
-    { "preDelay", "PreDelay", " ms", 0.0f, 250.0f, { 502.4f, 481.4f, 106.8f, 106.8f }, { 455.8f, 599.2f, 200.0f, 33.0f } },
-    { "decay", "Decay", " s", 0.1f, 12.0f, { 655.0f, 298.3f, 289.9f, 289.9f }, { 700.0f, 599.2f, 200.0f, 33.0f } },
-    { "diffusion", "Diffuse", " %", 0.0f, 100.0f, { 990.8f, 481.4f, 106.8f, 106.8f }, { 944.2f, 599.2f, 200.0f, 33.0f } },
-    { "colorAir", "Air", " %", 0.0f, 100.0f, { 1291.8f, 294.5f, 106.8f, 106.8f }, { 1245.2f, 412.2f, 200.0f, 33.0f } },
-    { "colorWarmth", "Warmth", " %", 0.0f, 100.0f, { 1291.8f, 481.4f, 106.8f, 106.8f }, { 1245.2f, 599.2f, 200.0f, 33.0f } },
+    { Parameter::focusStrength, { 200.8f, 294.5f, 106.8f, 106.8f }, { 154.1f, 412.2f, 200.0f, 33.0f } },
+    { Parameter::focusRecovery, { 200.8f, 481.4f, 106.8f, 106.8f }, { 154.1f, 599.2f, 200.0f, 33.0f } },
+    { Parameter::preDelay, { 502.4f, 481.4f, 106.8f, 106.8f }, { 455.8f, 599.2f, 200.0f, 33.0f } },
+    { Parameter::decay, { 655.0f, 298.3f, 289.9f, 289.9f }, { 700.0f, 599.2f, 200.0f, 33.0f } },
+    { Parameter::diffusion, { 990.8f, 481.4f, 106.8f, 106.8f }, { 944.2f, 599.2f, 200.0f, 33.0f } },
+    { Parameter::colorAir, { 1291.8f, 294.5f, 106.8f, 106.8f }, { 1245.2f, 412.2f, 200.0f, 33.0f } },
+    { Parameter::colorWarmth, { 1291.8f, 481.4f, 106.8f, 106.8f }, { 1245.2f, 599.2f, 200.0f, 33.0f } },
 };
 
 const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEditor::advancedKnobRows[10] = {
-    { "roomSize", "Space Size", " %", 0.0f, 100.0f, { 201.4f, 267.8f, 106.8f, 106.8f }, { 155.1f, 385.8f, 200.0f, 33.0f } },
-    { "width", "Space Width", " %", 0.0f, 100.0f, { 201.4f, 481.4f, 106.8f, 106.8f }, { 155.1f, 599.2f, 200.0f, 33.0f } },
-    { "dampingHiFreq", "Freq", " Hz", 1000.0f, 20000.0f, { 473.8f, 267.8f, 106.8f, 106.8f }, { 427.6f, 385.8f, 200.0f, 33.0f } },
-    { "dampingHiMult", "Mult", " x", 0.0f, 1.0f, { 473.8f, 481.4f, 106.8f, 106.8f }, { 427.6f, 599.2f, 200.0f, 33.0f } },
-    { "dampingLoFreq", "Freq", " Hz", 20.0f, 1000.0f, { 746.6f, 267.8f, 106.8f, 106.8f }, { 700.0f, 385.8f, 200.0f, 33.0f } },
-    { "dampingLoMult", "Mult", " x", 0.0f, 1.0f, { 746.6f, 481.4f, 106.8f, 106.8f }, { 700.0f, 599.2f, 200.0f, 33.0f } },
-    { "modRate", "Rate", " Hz", 0.02f, 5.0f, { 1019.2f, 267.8f, 106.8f, 106.8f }, { 972.4f, 385.8f, 200.0f, 33.0f } },
-    { "modDepth", "Depth", " %", 0.0f, 100.0f, { 1019.2f, 481.4f, 106.8f, 106.8f }, { 972.4f, 599.2f, 200.0f, 33.0f } },
-    { "eqHiCut", "HiCut", " Hz", 1000.0f, 20000.0f, { 1291.8f, 267.8f, 106.8f, 106.8f }, { 1244.9f, 385.8f, 200.0f, 33.0f } },
-    { "eqLoCut", "LoCut", " Hz", 20.0f, 1000.0f, { 1291.8f, 481.4f, 106.8f, 106.8f }, { 1244.9f, 599.2f, 200.0f, 33.0f } },
+    { Parameter::roomSize, { 201.4f, 267.8f, 106.8f, 106.8f }, { 155.1f, 385.8f, 200.0f, 33.0f } },
+    { Parameter::width, { 201.4f, 481.4f, 106.8f, 106.8f }, { 155.1f, 599.2f, 200.0f, 33.0f } },
+    { Parameter::dampingHiFreq, { 473.8f, 267.8f, 106.8f, 106.8f }, { 427.6f, 385.8f, 200.0f, 33.0f } },
+    { Parameter::dampingHiMult, { 473.8f, 481.4f, 106.8f, 106.8f }, { 427.6f, 599.2f, 200.0f, 33.0f } },
+    { Parameter::dampingLoFreq, { 746.6f, 267.8f, 106.8f, 106.8f }, { 700.0f, 385.8f, 200.0f, 33.0f } },
+    { Parameter::dampingLoMult, { 746.6f, 481.4f, 106.8f, 106.8f }, { 700.0f, 599.2f, 200.0f, 33.0f } },
+    { Parameter::modRate, { 1019.2f, 267.8f, 106.8f, 106.8f }, { 972.4f, 385.8f, 200.0f, 33.0f } },
+    { Parameter::modDepth, { 1019.2f, 481.4f, 106.8f, 106.8f }, { 972.4f, 599.2f, 200.0f, 33.0f } },
+    { Parameter::eqHiCut, { 1291.8f, 267.8f, 106.8f, 106.8f }, { 1244.9f, 385.8f, 200.0f, 33.0f } },
+    { Parameter::eqLoCut, { 1291.8f, 481.4f, 106.8f, 106.8f }, { 1244.9f, 599.2f, 200.0f, 33.0f } },
 };
 
 const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEditor::levelSliderRows[3] = {
-    { "inputGain", "IN", " dB", -24.0f, 24.0f, { 189.4f, 707.0f, 290.0f, 30.0f }, { 277.9f, 745.4f, 117.5f, 33.0f } },
-    { "mix", "MIX", " %", 0.0f, 100.0f, { 652.7f, 707.0f, 290.0f, 30.0f }, { 741.2f, 745.4f, 117.5f, 33.0f } },
-    { "outputGain", "OUT", " dB", -24.0f, 24.0f, { 1116.1f, 707.0f, 290.0f, 30.0f }, { 1204.6f, 745.4f, 117.5f, 33.0f } },
+    { Parameter::inputGain, { 189.4f, 707.0f, 290.0f, 30.0f }, { 277.9f, 745.4f, 117.5f, 33.0f } },
+    { Parameter::mix, { 652.7f, 707.0f, 290.0f, 30.0f }, { 741.2f, 745.4f, 117.5f, 33.0f } },
+    { Parameter::outputGain, { 1116.1f, 707.0f, 290.0f, 30.0f }, { 1204.6f, 745.4f, 117.5f, 33.0f } },
 };
 
 //==============================================================================
@@ -163,16 +167,16 @@ void SolvanePlateAudioProcessorEditor::setupControl (juce::Slider& slider, juce:
                                                      const ControlRow& row)
 {
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRange (row.minimum, row.maximum);
-    slider.setName (row.parameterID);
-    slider.setTextValueSuffix (row.suffix);
+    slider.setRange (row.spec().minimum, row.spec().maximum);
+    slider.setName (row.parameterID());
+    slider.setTextValueSuffix (row.suffix());
     addAndMakeVisible (slider);
 
-    label.setName (juce::String (row.parameterID) + "Label");
+    label.setName (juce::String (row.parameterID()) + "Label");
     label.setFont (labelFont);
     label.setJustificationType (juce::Justification::centred);
     label.setEditable (true, true, false);
-    label.setText (row.labelText, juce::dontSendNotification);
+    label.setText (row.labelText(), juce::dontSendNotification);
     addAndMakeVisible (label);
 
     // Only a drag shows the value: host automation and presets must not overwrite the name.
@@ -182,7 +186,7 @@ void SolvanePlateAudioProcessorEditor::setupControl (juce::Slider& slider, juce:
             label.setText (row.valueText (slider.getValue()), juce::dontSendNotification);
     };
 
-    slider.onDragEnd = [&label, &row] { label.setText (row.labelText, juce::dontSendNotification); };
+    slider.onDragEnd = [&label, &row] { label.setText (row.labelText(), juce::dontSendNotification); };
 
     label.onEditorShow = [this, &slider, &label, &row]
     {
@@ -204,17 +208,17 @@ void SolvanePlateAudioProcessorEditor::setupControl (juce::Slider& slider, juce:
 
     // Created last: it takes over the slider's range, value text and double-click default from
     // the parameter.
-    attachment = std::make_unique<SliderAttachment> (valueTreeState, row.parameterID, slider);
+    attachment = std::make_unique<SliderAttachment> (valueTreeState, row.parameterID(), slider);
 }
 
-// Typed text is never rejected: anything but digits, "." and "-" is dropped (so units and
-// multipliers such as "k" are ignored), no number reads as 0, and the result is clamped.
+// Typed text is read as hosts read it, with or without its unit and with "k" for thousands; it is
+// never rejected: no number reads as 0, and the result is clamped.
 void SolvanePlateAudioProcessorEditor::applyTypedEntry (juce::Slider& slider, juce::Label& label, const ControlRow& row)
 {
-    const auto typed = (float) label.getText().retainCharacters ("0123456789.-").getDoubleValue();
-    const auto value = juce::jlimit (row.minimum, row.maximum, typed);
+    const auto typed = ParameterTable::valueOf (row.spec(), label.getText());
+    const auto value = juce::jlimit (row.spec().minimum, row.spec().maximum, typed);
 
-    if (auto* parameter = valueTreeState.getParameter (row.parameterID))
+    if (auto* parameter = valueTreeState.getParameter (row.parameterID()))
     {
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -225,7 +229,7 @@ void SolvanePlateAudioProcessorEditor::applyTypedEntry (juce::Slider& slider, ju
 
     // Deferred so that the typed text stays visible for a moment before the name comes back.
     juce::MessageManager::callAsync ([safeLabel = juce::Component::SafePointer<juce::Label> (&label),
-                                      name = juce::String (row.labelText)]
+                                      name = row.labelText()]
     {
         if (safeLabel != nullptr)
             safeLabel->setText (name, juce::dontSendNotification);

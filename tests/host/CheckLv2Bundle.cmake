@@ -78,6 +78,16 @@ foreach(index RANGE 26)
     endif()
 endforeach()
 
+# Hosts that format values themselves show each parameter's unit.
+foreach(parameter_unit IN ITEMS "decay=s" "preDelay=ms" "mix=pc" "eqHiCut=hz" "outputGain=db")
+    string(REPLACE "=" ";" pair "${parameter_unit}")
+    list(GET pair 0 parameter)
+    list(GET pair 1 unit)
+    if(NOT dsp_ttl MATCHES "plug:${parameter}\n(\t[^\n]*\n)*\tunits:unit units:${unit} ;")
+        message(FATAL_ERROR "${parameter} does not declare units:${unit}")
+    endif()
+endforeach()
+
 if(NOT dsp_ttl MATCHES "foaf:mbox <mailto:[^@>]+@[^>]+>")
     message(FATAL_ERROR "the maintainer's e-mail address is not a mailto: IRI:\n${dsp_ttl}")
 endif()

@@ -144,3 +144,16 @@ TEST_F (Vst3Host, HostsPresetMenuListsAndLoadsTheFactoryPresets)
     EXPECT_NEAR (parameters[4]->getValue(), (3.8f - 0.1f) / 11.9f, 1.0e-6f);
     EXPECT_EQ (instance->getCurrentProgram(), 5);
 }
+
+TEST_F (Vst3Host, HostShowsValuesWithTheirUnits)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    // Decay 2.4 s of 0.1 ... 12 s, HiCut 12 kHz of 1 ... 20 kHz, MIX 30 %.
+    const auto& parameters = instance->getParameters();
+    EXPECT_EQ (parameters[4]->getText ((2.4f - 0.1f) / 11.9f, 100), "2.40 s");
+    EXPECT_EQ (parameters[16]->getText (11000.0f / 19000.0f, 100), "12.0 kHz");
+    EXPECT_EQ (parameters[24]->getText (0.3f, 100), "30 %");
+    EXPECT_NEAR (parameters[16]->getValueForText ("12k"), 11000.0f / 19000.0f, 1.0e-6f);
+}

@@ -165,3 +165,54 @@ TEST (ParameterSet, EveryParameterIsReachableByIdThroughTheValueTreeState)
         EXPECT_EQ (idOf (processor.valueTreeState.getParameter (expected.id)), expected.id);
     }
 }
+
+// Hosts show each value with its unit and read typed text back with or without it; stored state
+// and automation keep their plain and normalised values.
+TEST (ParameterSet, HostsShowReadableValuesAndReadTextBack)
+{
+    SolvanePlateAudioProcessor processor;
+    const auto parameter = [&processor] (const char* id) { return processor.valueTreeState.getParameter (id); };
+    const juce::String minus = juce::String::charToString ((juce::juce_wchar) 0x2212);
+
+    struct Shown { const char* id; float plain; juce::String text; };
+    const Shown shown[] = {
+        { "eqLoCut", 150.0f, "150 Hz" },        { "eqHiCut", 12000.0f, "12.0 kHz" },
+        { "modRate", 0.2f, "0.20 Hz" },         { "decay", 2.4f, "2.40 s" },
+        { "preDelay", 10.0f, "10.0 ms" },       { "focusRecovery", 150.0f, "150 ms" },
+        { "mix", 30.0f, "30 %" },               { "outputGain", -3.0f, minus + "3.0 dB" },
+        { "inputGain", 0.0f, "0.0 dB" },        { "dampingHiMult", 0.5f, "0.50" },
+        { "verbAlgo", 0.0f, "Classic Plate S" }, { "verbAlgo", 16.0f, "Drum Plate M" },
+        { "pageNum", 1.0f, "Advanced" },
+    };
+    for (const auto& c : shown)
+        EXPECT_EQ (parameter (c.id)->getText (parameter (c.id)->convertTo0to1 (c.plain), 100), c.text) << c.id;
+
+    struct Typed { const char* id; juce::String text; float plain; };
+    const Typed typed[] = {
+        { "eqHiCut", "12k", 12000.0f },          { "eqHiCut", "12 kHz", 12000.0f },
+        { "eqHiCut", "12000", 12000.0f },        { "eqLoCut", "150 Hz", 150.0f },
+        { "outputGain", minus + "3 dB", -3.0f }, { "outputGain", "-3", -3.0f },
+        { "decay", "2.4 s", 2.4f },              { "decay", "150 ms", 0.15f },
+        { "preDelay", "0.1 s", 100.0f },         { "mix", "30 %", 30.0f },
+        { "verbAlgo", "drum plate m", 16.0f },   { "verbAlgo", "5", 5.0f },
+    };
+    for (const auto& c : typed)
+    {
+        auto* p = parameter (c.id);
+        EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText (c.text)), c.plain, 1.0e-3f) << c.id << " <- " << c.text;
+    }
+
+    // What a host shows, typed back, gives the value to the precision shown.
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        for (const float normalised : { 0.0f, 0.37f, 1.0f })
+        {
+            const auto text = p->getText (normalised, 100);
+            const auto range = ranged->getNormalisableRange();
+            EXPECT_NEAR (ranged->convertFrom0to1 (p->getValueForText (text)), ranged->convertFrom0to1 (normalised),
+                         0.006f * (range.end - range.start))
+                << ranged->getParameterID() << " shown as " << text;
+        }
+    }
+}
