@@ -20,8 +20,8 @@ void SolvanePlateDSP::prepare (const juce::dsp::ProcessSpec& spec)
     early.setSampleRate ((float) sampleRate);
     tank.setSampleRate ((float) sampleRate);
 
-    const auto levelSteps = (int) std::floor (0.01 * sampleRate);
-    const auto modulationSteps = (int) std::floor (0.02 * sampleRate);
+    const auto levelSteps = (int) std::floor (levelGlideSubBlocksPerHz * sampleRate);
+    const auto modulationSteps = (int) std::floor (modulationGlideSubBlocksPerHz * sampleRate);
     for (auto* smoother : { &earlySendSmoothed, &earlyLvlSmoothed, &lateLvlSmoothed, &widthSmoothed })
         smoother->reset (levelSteps);
     modRateSmoothed.reset (modulationSteps);

@@ -15,6 +15,12 @@ class SolvanePlateDSP
 public:
     static constexpr int maxSubBlock = 256;
 
+    // Levels glide over 0.01 x rate sub-blocks and the modulation over 0.02 x rate, so a freshly
+    // prepared engine reaches its settings only after this long.
+    static constexpr double levelGlideSubBlocksPerHz = 0.01;
+    static constexpr double modulationGlideSubBlocksPerHz = 0.02;
+    static constexpr double settlingSeconds = modulationGlideSubBlocksPerHz * maxSubBlock;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
     void applySettings();
     void render (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples);

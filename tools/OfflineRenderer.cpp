@@ -22,6 +22,25 @@ void clearWithoutMarking (juce::AudioBuffer<float>& buffer, int numSamples)
 
 OfflineRenderer::OfflineRenderer (SolvanePlateAudioProcessor& p, int size) : processor (p), blockSize (size) {}
 
+// A freshly prepared processor glides to its settings over its first seconds; a host's track has
+// long passed them when the music starts. Running it on silence first makes a render sound
+// settled from its first sample.
+void OfflineRenderer::settle (double sampleRate, const juce::String& outputPath)
+{
+    const auto settlingFrames = (juce::int64) std::ceil (SolvanePlateDSP::settlingSeconds * sampleRate);
+    juce::AudioBuffer<float> silence (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (juce::int64 position = 0; position < settlingFrames; position += blockSize)
+    {
+        if (Interruption::requested())
+            fail ("interrupted; " + quoted (outputPath) + " was not written");
+
+        clearWithoutMarking (silence, blockSize);
+        processor.processBlock (silence, midi);
+    }
+}
+
 float OfflineRenderer::render (const juce::String& inputPath, const juce::String& outputPath,
                                RenderOptions::SampleFormat format, std::optional<double> tailSeconds)
 {
@@ -39,6 +58,7 @@ float OfflineRenderer::render (const juce::String& inputPath, const juce::String
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
+    settle (sampleRate, outputPath);
 
     const auto inputFrames = reader.lengthInSamples;
     const auto tailFrames = (juce::int64) std::ceil (tailSeconds.value_or (processor.getTailLengthSeconds()) * sampleRate);

@@ -23,6 +23,8 @@ public:
     static constexpr double progressThresholdSeconds = 5.0;
 
 private:
+    void settle (double sampleRate, const juce::String& outputPath);
+
     SolvanePlateAudioProcessor& processor;
     int blockSize;
 };

@@ -1078,3 +1078,35 @@ TEST_F (RenderToolTest, FailedWritesToStandardOutputAreErrors)
     }
 }
 } // namespace
+
+// A render sounds settled from its first sample: as loud, second by second, as the same audio
+// played after the plug-in has been running on silence a while.
+TEST_F (RenderToolTest, ARenderStartsSettled)
+{
+    constexpr double sampleRate = 48000;
+    constexpr int seconds = 3, leadIn = 6;
+    const auto music = noise (2, seconds * (int) sampleRate, 8);
+    juce::AudioBuffer<float> afterSilence (2, (seconds + leadIn) * (int) sampleRate);
+    afterSilence.clear();
+    for (int channel = 0; channel < 2; ++channel)
+        afterSilence.copyFrom (channel, leadIn * (int) sampleRate, music, channel, 0, music.getNumSamples());
+
+    const auto renderOf = [&] (const juce::String& name, const juce::AudioBuffer<float>& samples)
+    {
+        writeAudio (file (name + ".wav"), samples, sampleRate, 24);
+        const auto output = file (name + "-wet.wav");
+        const auto result = runRenderer ({ file (name + ".wav").getFullPathName(), "-o", output.getFullPathName(),
+                                           "--format", "float32", "--tail", "0" });
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return readAudio (output).samples;
+    };
+    const auto alone = renderOf ("alone", music);
+    const auto late = renderOf ("late", afterSilence);
+
+    for (int second = 0; second < seconds; ++second)
+    {
+        const auto level = rms (alone, second, second + 1, sampleRate);
+        const auto settled = rms (late, leadIn + second, leadIn + second + 1, sampleRate);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (level), juce::Decibels::gainToDecibels (settled), 0.5) << "second " << second;
+    }
+}
