@@ -12,6 +12,10 @@ constexpr float wetPadGain = 0.354813389f;    // -9 dB out of it
 // enough that a runaway upstream plug-in cannot load the tank with a tail that rings for minutes.
 constexpr float maxSendMagnitude = 64.0f;
 
+// Long enough to take the click out of silencing a ringing tail, short enough not to be heard
+// as a fade.
+constexpr double tailFadeSeconds = 0.003;
+
 // Non-finite samples become silence and finite ones are bounded, so one bad block upstream
 // cannot leave the filters and the tank stuck.
 void sanitiseSend (juce::AudioBuffer<float>& send)
@@ -48,10 +52,48 @@ void PlateChain::prepare (const juce::dsp::ProcessSpec& spec)
     eqLoCutFilter.prepare (stageSpec);
     sendBuffer.setSize (channels, blockSize);
     wetBuffer.setSize (channels, blockSize);
+
+    tailFade = TailFade::none;
+    tailFadeGain = 1.0f;
+    tailFadeStep = (float) (1.0 / juce::jmax (1.0, tailFadeSeconds * spec.sampleRate));
+}
+
+void PlateChain::clearTailsAfterFade()
+{
+    tailFade = TailFade::out;
+}
+
+void PlateChain::applyTailFade (int numSamples)
+{
+    if (tailFade == TailFade::none)
+        return;
+
+    const auto step = tailFade == TailFade::out ? -tailFadeStep : tailFadeStep;
+    float gain = tailFadeGain;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        gain = juce::jlimit (0.0f, 1.0f, gain + step);
+        for (int channel = 0; channel < wetBuffer.getNumChannels(); ++channel)
+            wetBuffer.getWritePointer (channel)[i] *= gain;
+    }
+    tailFadeGain = gain;
+
+    // Blocks shorter than the fade carry it on into the next ones.
+    if (tailFade == TailFade::out && gain <= 0.0f)
+    {
+        engine.clearTails();
+        tailFade = TailFade::in;
+    }
+    else if (tailFade == TailFade::in && gain >= 1.0f)
+    {
+        tailFade = TailFade::none;
+    }
 }
 
 void PlateChain::reset()
 {
+    tailFade = TailFade::none;
+    tailFadeGain = 1.0f;
     focus.reset();
     airEQ.reset();
     warmth.reset();
@@ -94,13 +136,21 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
     inLoCutFilter.processBlock (sendBuffer);
     inHiCutFilter.processBlock (sendBuffer);
 
-    writeEngineSettings (settings);
-    stampSettingsChange();
+    // While the tail fades out before it is silenced, the engine keeps its settings: a new room
+    // size would move every delay's read position under the ringing tail. The new settings
+    // apply to the silenced engine.
+    const bool holdEngineSettings = tailFade == TailFade::out;
+    if (! holdEngineSettings)
+    {
+        writeEngineSettings (settings);
+        stampSettingsChange();
+    }
 
     wetBuffer.setNotClear();
     {
         const juce::ScopedNoDenormals noDenormals;
-        engine.applySettings();
+        if (! holdEngineSettings)
+            engine.applySettings();
         engine.render (sendBuffer, wetBuffer, numSamples);
     }
 
@@ -117,6 +167,7 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
     warmth.setAmount (settings.warmthPercent);
     airEQ.processBlock (wetBuffer);
     warmth.processBlock (wetBuffer);
+    applyTailFade (numSamples);
 
     const float wetWeight = settings.mixPercent * 0.01f;
     const float dryWeight = 1.0f - wetWeight;

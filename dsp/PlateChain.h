@@ -41,12 +41,17 @@ public:
 
     juce::SmoothedValue<float>& cutoff (CutFilter filter);
 
+    // Fades the wet signal out over a few milliseconds from the next block on, silences the
+    // engine's tails at the end of that block and fades the wet signal back in after it.
+    void clearTailsAfterFade();
+
     // The engine's settings record, which the presets complete with their own engine settings.
     SolvanePlateDSP& plateEngine() { return engine; }
 
 private:
     void writeEngineSettings (const PlateChainSettings& settings);
     void stampSettingsChange();
+    void applyTailFade (int numSamples);
 
     PlateParams settingsSnapshot;
     FocusDucker focus;
@@ -59,6 +64,11 @@ private:
     CutEQ<float, true> eqLoCutFilter;
     juce::AudioBuffer<float> sendBuffer;
     juce::AudioBuffer<float> wetBuffer;
+
+    enum class TailFade { none, out, in };
+    TailFade tailFade = TailFade::none;
+    float tailFadeGain = 1.0f;
+    float tailFadeStep = 1.0f;
 
     friend class PlateChainProbe;
 };

@@ -94,10 +94,13 @@ void PresetHandOver::prepare (const juce::AudioProcessorValueTreeState& paramete
 
 void PresetHandOver::applyPending()
 {
-    if (tailClearRequested.exchange (false))
-        chain.plateEngine().clearTails();
+    // During playback the tails fade out before they are silenced, so a preset change does not
+    // click.
+    const auto loads = pendingPresetLoads.exchange (0);
+    if (tailClearRequested.exchange (false) || loads > 0)
+        chain.clearTailsAfterFade();
 
-    if (const auto loads = pendingPresetLoads.exchange (0); loads > 0)
+    if (loads > 0)
         applyEngineSettings (pendingPreset.load(), loads);
 
     for (int filter = 0; filter < numCutFilters; ++filter)
@@ -122,6 +125,7 @@ void PresetHandOver::postEngineSettings (int presetIndex)
     else
     {
         applyEngineSettings (presetIndex, 1);
+        chain.plateEngine().clearTails();
     }
 }
 
@@ -141,5 +145,4 @@ void PresetHandOver::applyEngineSettings (int presetIndex, int loads)
     // A plain increment: the block chain re-applies everything at its next block even when no
     // value differs, and it wraps the counter itself when it stamps a change.
     s.changeCounter += loads;
-    engine.clearTails();
 }

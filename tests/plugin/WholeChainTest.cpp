@@ -195,3 +195,46 @@ TEST (WholeChain, ABlockLongerThanAnnouncedSoundsLikeAnnouncedBlocks)
                     << "one block of " << size << ", channel " << channel << ", sample " << i;
     }
 }
+
+// Choosing a preset during playback silences the old tail without a click: the wet signal fades
+// out over a few milliseconds before the tail is cleared and back in after it.
+TEST (WholeChain, APresetChangeDuringPlaybackDoesNotClick)
+{
+    for (const int blockSize : { 64, 256, 1024 })
+    {
+        SolvanePlateAudioProcessor processor;
+        setPlainValue (processor, "mix", 100.0f);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        // A low tone keeps the wet signal smooth, so a step in it stands out.
+        const int length = (int) (3.0 * sampleRate), changeAt = (int) (2.0 * sampleRate) / blockSize * blockSize;
+        juce::AudioBuffer<float> audio (2, length);
+        for (int i = 0; i < length; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                audio.setSample (channel, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 150.0f * (float) i / (float) sampleRate));
+
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            if (start == changeAt)
+                setPlainValue (processor, "verbAlgo", 5.0f);
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, length - start));
+            processor.processBlock (block, midi);
+        }
+
+        // The left channel: the cut filters glide on the left and then take the settled design on
+        // the right, which steps the right channel whenever a cut moves, preset or not.
+        const auto largestStep = [&audio] (int from, int to)
+        {
+            float largest = 0.0f;
+            for (int i = from + 1; i < to; ++i)
+                largest = juce::jmax (largest, std::abs (audio.getSample (0, i) - audio.getSample (0, i - 1)));
+            return largest;
+        };
+        const auto before = largestStep (changeAt - (int) (0.3 * sampleRate), changeAt);
+        // Up to where the new preset's reflections of the tone start to build its new tail.
+        const auto around = largestStep (changeAt, changeAt + (int) (0.03 * sampleRate));
+        EXPECT_GT (before, 0.0f);
+        EXPECT_LT (around, 2.0f * before) << "blocks of " << blockSize;
+    }
+}
