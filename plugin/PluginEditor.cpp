@@ -100,6 +100,8 @@ SolvanePlateAudioProcessorEditor::SolvanePlateAudioProcessorEditor (SolvanePlate
 {
     backgroundImage = pagePicture (0);
     initializeControls();
+    // Tab moves through the controls in the order of the layout.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     setSize (800, 400);
 }
 
@@ -169,7 +171,9 @@ void SolvanePlateAudioProcessorEditor::setupControl (juce::Slider& slider, juce:
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (row.spec().minimum, row.spec().maximum);
     slider.setName (row.parameterID());
-    slider.setTextValueSuffix (row.suffix());
+    // A screen reader announces the control by its parameter's name and reads its value with
+    // the unit, as the parameter's text has it.
+    slider.setTitle (row.labelText());
     addAndMakeVisible (slider);
 
     label.setName (juce::String (row.parameterID()) + "Label");
@@ -253,6 +257,8 @@ void SolvanePlateAudioProcessorEditor::setupPresetBox()
 
     presetBox.addItemList (presetParameter->choices, 1);
     presetBox.setJustificationType (juce::Justification::centred);
+    // A combo box announces its chosen item as its title; what it chooses goes with it.
+    presetBox.setDescription (presetParameter->getName (100));
     presetBox.setSelectedId (1, juce::dontSendNotification);
     presetBox.setLookAndFeel (&whiteComboLAF);
     addAndMakeVisible (presetBox);
@@ -265,6 +271,7 @@ void SolvanePlateAudioProcessorEditor::bindPageParameter()
     addAndMakeVisible (pageNavButton);
     pageNavButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     pageNavButton.setAlwaysOnTop (true);
+    pageNavButton.setWantsKeyboardFocus (true);
 
     auto& pageParameter = *valueTreeState.getParameter ("pageNum");
 
@@ -292,6 +299,8 @@ void SolvanePlateAudioProcessorEditor::setPage (int page)
 {
     currentPage = page;
     pageNavButton.setBounds (pageNavBounds (page));
+    // The button leads to the other page, whose caption it covers in the picture.
+    pageNavButton.setTitle (page != 0 ? "Front" : "Advanced");
     updatePageVisibility();
     backgroundImage = pagePicture (page);
     repaint();

@@ -46,7 +46,8 @@ TEST (EditorTypedEntry, SetsTheClampedNumberAsOneGestureAndEscapeCancels)
 
         auto* textEditor = label.getCurrentTextEditor();
         ASSERT_NE (textEditor, nullptr);
-        const auto shown = juce::String (e.slider (c.id).getValue(), 2) + e.slider (c.id).getTextValueSuffix();
+        const auto unit = e.parameter (c.id).getLabel();
+        const auto shown = juce::String (e.slider (c.id).getValue(), 2) + " " + (unit.isEmpty() ? "x" : unit);
         EXPECT_EQ (textEditor->getText(), shown);
         EXPECT_EQ (textEditor->getHighlightedRegion(), juce::Range<int> (0, shown.length()));
 
@@ -198,4 +199,51 @@ TEST (EditorLabels, EachControlIsLabelledWithItsParametersName)
     controls.addArray (EditorUnderTest::advancedControls);
     for (const auto& id : controls)
         EXPECT_EQ (e.label (id).getText(), e.parameter (id).getName (100)) << id;
+}
+
+// A screen reader finds every control of a page by its parameter's name, reads its value with
+// the unit, and reaches the page button and the preset box from the keyboard, in the order of
+// the layout.
+TEST (EditorAccessibility, EveryControlHasItsNameValueAndRole)
+{
+    for (const int page : { 0, 1 })
+    {
+        SCOPED_TRACE ("page " + juce::String (page));
+        EditorUnderTest e (page);
+        HeadlessWindow window (*e.editor);
+
+        for (const auto& id : page == 0 ? EditorUnderTest::frontControls : EditorUnderTest::advancedControls)
+        {
+            auto* handler = e.slider (id).getAccessibilityHandler();
+            ASSERT_NE (handler, nullptr) << id;
+            EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::slider) << id;
+            EXPECT_EQ (handler->getTitle(), e.parameter (id).getName (100)) << id;
+            ASSERT_NE (handler->getValueInterface(), nullptr) << id;
+            EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), e.parameter (id).getCurrentValueAsText()) << id;
+            EXPECT_TRUE (handler->getValueInterface()->getCurrentValueAsString().contains (e.parameter (id).getLabel())) << id;
+        }
+
+        auto* pageButton = e.pageButton().getAccessibilityHandler();
+        ASSERT_NE (pageButton, nullptr);
+        EXPECT_EQ (pageButton->getRole(), juce::AccessibilityRole::button);
+        EXPECT_EQ (pageButton->getTitle(), page == 0 ? "Advanced" : "Front");
+
+        // The keyboard visits the controls top to bottom, the page button at the top first.
+        const auto traverser = e.editor->createKeyboardFocusTraverser();
+        const auto order = traverser->getAllComponents (e.editor.get());
+        ASSERT_FALSE (order.empty());
+        EXPECT_EQ (order.front(), &e.pageButton());
+        for (size_t i = 1; i < order.size(); ++i)
+            EXPECT_LE (order[i - 1]->getY(), order[i]->getBottom()) << order[i - 1]->getName() << " before " << order[i]->getName();
+
+        if (page == 0)
+        {
+            auto* presetBox = e.presetBox().getAccessibilityHandler();
+            ASSERT_NE (presetBox, nullptr);
+            EXPECT_EQ (presetBox->getRole(), juce::AccessibilityRole::comboBox);
+            EXPECT_EQ (presetBox->getTitle(), "Classic Plate S");
+            EXPECT_EQ (presetBox->getDescription(), "Algorithm");
+            EXPECT_NE (std::find (order.begin(), order.end(), &e.presetBox()), order.end()) << "the preset box takes the keyboard";
+        }
+    }
 }

@@ -5,7 +5,9 @@ HeadlessPeer::HeadlessPeer (juce::Component& componentToRepresent, int styleFlag
 {
 }
 
-void* HeadlessPeer::getNativeHandle() const { return nullptr; }
+// Any non-null handle: components ask for one before they offer accessibility handlers, and
+// nothing here treats it as a native window.
+void* HeadlessPeer::getNativeHandle() const { return const_cast<HeadlessPeer*> (this); }
 void HeadlessPeer::setVisible (bool) {}
 void HeadlessPeer::setTitle (const juce::String&) {}
 void HeadlessPeer::setBounds (const juce::Rectangle<int>& newBounds, bool) { bounds = newBounds; }
