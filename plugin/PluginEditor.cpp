@@ -240,6 +240,21 @@ void SolvanePlateAudioProcessorEditor::applyTypedEntry (juce::Slider& slider, ju
     });
 }
 
+// Ctrl+Z and Ctrl+Shift+Z (Cmd on macOS) undo and redo what was changed here; keys a control
+// does not use reach the editor.
+bool SolvanePlateAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+    if (key == juce::KeyPress ('z', command, 0))
+        undo.undo();
+    else if (key == juce::KeyPress ('z', command | juce::ModifierKeys::shiftModifier, 0))
+        undo.redo();
+    else
+        return false;
+
+    return true;
+}
+
 bool SolvanePlateAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     // Key listeners hear a key before the text editor itself, so this runs before the label

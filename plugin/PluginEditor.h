@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterUndo.h"
 #include "PluginProcessor.h"
 #include "ui/DotKnobLookAndFeel.h"
 #include "ui/HorizontalSliderLookAndFeel.h"
@@ -43,7 +44,7 @@ private:
     void bindPageParameter();
     void updatePageVisibility();
 
-    using juce::AudioProcessorEditor::keyPressed;
+    bool keyPressed (const juce::KeyPress&) override;
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
 
     SolvanePlateAudioProcessor& audioProcessor;
@@ -80,6 +81,8 @@ private:
     bool entryCancelled = false;
 
     WhiteComboLAF whiteComboLAF;
+
+    ParameterUndo undo { audioProcessor };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SolvanePlateAudioProcessorEditor)
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 namespace
@@ -246,4 +247,51 @@ TEST (EditorAccessibility, EveryControlHasItsNameValueAndRole)
             EXPECT_NE (std::find (order.begin(), order.end(), &e.presetBox()), order.end()) << "the preset box takes the keyboard";
         }
     }
+}
+
+// Ctrl+Z and Ctrl+Shift+Z undo and redo the editor's changes a gesture at a time: a whole drag,
+// a preset choice with every value it wrote. Host automation is not recorded.
+TEST (EditorUndo, UndoesAndRedoesWholeGesturesButNotHostAutomation)
+{
+    const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress redoKey ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+
+    EditorUnderTest e (0);
+    e.setPlainValue ("decay", 2.0f);
+    HeadlessWindow window (*e.editor);
+    const auto drag = [&] (const char* id, juce::Point<float> from, juce::Point<float> to)
+    {
+        const auto origin = e.slider (id).getPosition().toFloat();
+        window.press (origin + from);
+        window.dragTo (origin + (from + to) * 0.5f);
+        window.dragTo (origin + to);
+        window.release();
+    };
+
+    // One drag in several moves is one step.
+    drag ("decay", { 72.5f, 72.5f }, { 72.5f, -300.0f });
+    EXPECT_FLOAT_EQ (e.plainValue ("decay"), 12.0f);
+    window.pressKey (undoKey);
+    EXPECT_NEAR (e.plainValue ("decay"), 2.0f, 1.0e-4f);
+    window.pressKey (redoKey);
+    EXPECT_FLOAT_EQ (e.plainValue ("decay"), 12.0f);
+
+    // The host's automation stays; the step before it is undone.
+    drag ("mix", { 100.0f, 7.5f }, { 72.5f, 7.5f });
+    EXPECT_NEAR (e.plainValue ("mix"), 50.0f, 1.0e-3f);
+    e.setPlainValue ("preDelay", 77.0f);
+    window.pressKey (undoKey);
+    EXPECT_NEAR (e.plainValue ("mix"), 100.0f, 1.0e-3f);
+    EXPECT_NEAR (e.plainValue ("preDelay"), 77.0f, 1.0e-3f);
+
+    // A preset choice wrote 18 values; its undo brings back each one, and the preset.
+    std::map<juce::String, float> beforePreset;
+    for (const auto* id : { "verbAlgo", "decay", "preDelay", "roomSize", "eqHiCut", "mix" })
+        beforePreset[id] = e.plainValue (id);
+    e.presetBox().setSelectedId (6, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (e.plainValue ("verbAlgo"), 5.0f);
+    EXPECT_NEAR (e.plainValue ("decay"), 3.8f, 1.0e-4f);
+    window.pressKey (undoKey);
+    for (const auto& [id, value] : beforePreset)
+        EXPECT_NEAR (e.plainValue (id), value, 1.0e-3f) << id;
 }

@@ -90,7 +90,12 @@ void HeadlessWindow::type (const juce::String& text)
 
 void HeadlessWindow::pressKey (int keyCode)
 {
-    getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+    pressKey (juce::KeyPress (keyCode));
+}
+
+void HeadlessWindow::pressKey (const juce::KeyPress& key)
+{
+    getPeer()->handleKeyPress (key);
     dispatchPendingMessages();
 }
 

@@ -21,6 +21,7 @@ public:
 
     void type (const juce::String& text);
     void pressKey (int keyCode);
+    void pressKey (const juce::KeyPress&);
 
     // Runs everything waiting on the message queue (posted key handling, async calls).
     static void dispatchPendingMessages();
