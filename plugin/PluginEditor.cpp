@@ -98,11 +98,22 @@ SolvanePlateAudioProcessorEditor::SolvanePlateAudioProcessorEditor (SolvanePlate
       audioProcessor (processorToEdit),
       valueTreeState (state)
 {
-    backgroundImage = pagePicture (0);
+    addAndMakeVisible (content);
+    content.setPicture (pagePicture (0));
+    content.onPopupMenu = [this] { showSizeMenu(); };
     initializeControls();
     // Tab moves through the controls in the order of the layout.
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
-    setSize (800, 400);
+
+    // Any size from 75 % to 200 % of the design, its proportions kept; the corner resizes it, and
+    // the size is kept with the project. Setting the limits resizes the editor, so the stored size
+    // is read first.
+    const auto scale = juce::jlimit (minimumScale, maximumScale, audioProcessor.getEditorScale());
+    setResizable (true, true);
+    setResizeLimits (juce::roundToInt (designWidth * minimumScale), juce::roundToInt (designHeight * minimumScale),
+                     juce::roundToInt (designWidth * maximumScale), juce::roundToInt (designHeight * maximumScale));
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / designHeight);
+    setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale));
 }
 
 SolvanePlateAudioProcessorEditor::~SolvanePlateAudioProcessorEditor()
@@ -174,14 +185,14 @@ void SolvanePlateAudioProcessorEditor::setupControl (juce::Slider& slider, juce:
     // A screen reader announces the control by its parameter's name and reads its value with
     // the unit, as the parameter's text has it.
     slider.setTitle (row.labelText());
-    addAndMakeVisible (slider);
+    content.addAndMakeVisible (slider);
 
     label.setName (juce::String (row.parameterID()) + "Label");
     label.setFont (labelFont);
     label.setJustificationType (juce::Justification::centred);
     label.setEditable (true, true, false);
     label.setText (row.labelText(), juce::dontSendNotification);
-    addAndMakeVisible (label);
+    content.addAndMakeVisible (label);
 
     // Only a drag shows the value: host automation and presets must not overwrite the name.
     slider.onValueChange = [&slider, &label, &row]
@@ -242,6 +253,19 @@ void SolvanePlateAudioProcessorEditor::applyTypedEntry (juce::Slider& slider, ju
 
 // Ctrl+Z and Ctrl+Shift+Z (Cmd on macOS) undo and redo what was changed here; keys a control
 // does not use reach the editor.
+void SolvanePlateAudioProcessorEditor::showSizeMenu()
+{
+    juce::PopupMenu menu;
+    const auto current = juce::roundToInt (100.0f * (float) getWidth() / (float) designWidth);
+    for (const int percent : { 75, 100, 125, 150, 200 })
+        menu.addItem (juce::String (percent) + " %", true, percent == current, [this, percent]
+        {
+            setSize (designWidth * percent / 100, designHeight * percent / 100);
+        });
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+
 bool SolvanePlateAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto command = juce::ModifierKeys::commandModifier;
@@ -276,14 +300,14 @@ void SolvanePlateAudioProcessorEditor::setupPresetBox()
     presetBox.setDescription (presetParameter->getName (100));
     presetBox.setSelectedId (1, juce::dontSendNotification);
     presetBox.setLookAndFeel (&whiteComboLAF);
-    addAndMakeVisible (presetBox);
+    content.addAndMakeVisible (presetBox);
 
     presetAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, "verbAlgo", presetBox);
 }
 
 void SolvanePlateAudioProcessorEditor::bindPageParameter()
 {
-    addAndMakeVisible (pageNavButton);
+    content.addAndMakeVisible (pageNavButton);
     pageNavButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     pageNavButton.setAlwaysOnTop (true);
     pageNavButton.setWantsKeyboardFocus (true);
@@ -317,7 +341,7 @@ void SolvanePlateAudioProcessorEditor::setPage (int page)
     // The button leads to the other page, whose caption it covers in the picture.
     pageNavButton.setTitle (page != 0 ? "Front" : "Advanced");
     updatePageVisibility();
-    backgroundImage = pagePicture (page);
+    content.setPicture (pagePicture (page));
     repaint();
 }
 
@@ -349,13 +373,15 @@ void SolvanePlateAudioProcessorEditor::updatePageVisibility()
 void SolvanePlateAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
-
-    if (backgroundImage.isValid())
-        g.drawImage (backgroundImage, getLocalBounds().toFloat());
 }
 
 void SolvanePlateAudioProcessorEditor::resized()
 {
+    const auto scale = (float) getWidth() / (float) designWidth;
+    content.setBounds (0, 0, designWidth, designHeight);
+    content.setTransform (juce::AffineTransform::scale (scale));
+    audioProcessor.setEditorScale (scale);
+
     for (size_t i = 0; i < frontKnobs.size(); ++i)
     {
         frontKnobs[i].setBounds (toEditorBounds (frontKnobRows[i].control));

@@ -2,9 +2,11 @@
 
 #include "ParameterUndo.h"
 #include "PluginProcessor.h"
+#include "SavedState.h"
 #include "ui/DotKnobLookAndFeel.h"
 #include "ui/HorizontalSliderLookAndFeel.h"
 #include "ui/LargeKnobLookAndFeel.h"
+#include "ui/PageContent.h"
 #include "ui/TransparentButton.h"
 #include "ui/WhiteComboLAF.h"
 
@@ -50,7 +52,11 @@ private:
     SolvanePlateAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
 
-    juce::Image backgroundImage;
+    static constexpr int designWidth = 800, designHeight = 400;
+    static constexpr float minimumScale = SavedState::minimumEditorScale, maximumScale = SavedState::maximumEditorScale;
+    void showSizeMenu();
+
+    PageContent content;
 
     std::array<juce::Slider, 7> frontKnobs;
     std::array<std::unique_ptr<SliderAttachment>, 7> frontKnobAttachments;

@@ -218,7 +218,7 @@ void SolvanePlateAudioProcessor::loadPreset (int index)
 
 void SolvanePlateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    SavedState::write (valueTreeState, destData);
+    SavedState::write (valueTreeState, editorScale.load(), destData);
 }
 
 void SolvanePlateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -230,7 +230,8 @@ void SolvanePlateAudioProcessor::setStateInformation (const void* data, int size
     const auto presetBefore = (int) parameters[Parameter::verbAlgo];
 
     restoringThread = std::this_thread::get_id();
-    valueTreeState.replaceState (*restored);
+    valueTreeState.replaceState (restored->parameters);
+    editorScale = restored->editorScale;
     restoringThread = std::thread::id();
 
     // The stored parameter values stand; the engine takes the stored preset's own settings.

@@ -48,6 +48,10 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void loadPreset (int index);
 
+    // The editor's size as a factor of its design size, kept with the project.
+    float getEditorScale() const { return editorScale.load(); }
+    void setEditorScale (float scale) { editorScale = scale; }
+
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
@@ -59,6 +63,7 @@ private:
     PresetHandOver presets { chain };
     const ParameterHandles parameters { valueTreeState };
     int preparedBlockSize = 0;
+    std::atomic<float> editorScale { 1.0f };
 
     // The thread that restores a state, whose preset choice must not load the preset's values
     // over the stored ones.

@@ -316,14 +316,23 @@ void keepCurrentValuesWhereTheStateHasNone (juce::ValueTree& restored, juce::Aud
 }
 } // namespace
 
-void SavedState::write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination)
+namespace
+{
+const char* const editorScaleAttribute = "editorScale";
+} // namespace
+
+void SavedState::write (juce::AudioProcessorValueTreeState& parameters, float editorScale, juce::MemoryBlock& destination)
 {
     if (const auto xml = parameters.copyState().createXml())
+    {
+        if (editorScale != 1.0f)
+            xml->setAttribute (editorScaleAttribute, editorScale);
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+    }
 }
 
-std::optional<juce::ValueTree> SavedState::read (const void* data, int sizeInBytes,
-                                                 juce::AudioProcessorValueTreeState& current)
+std::optional<SavedState::Restored> SavedState::read (const void* data, int sizeInBytes,
+                                                      juce::AudioProcessorValueTreeState& current)
 {
     if (sizeInBytes > maxStateBytes)
         return {};
@@ -332,8 +341,13 @@ std::optional<juce::ValueTree> SavedState::read (const void* data, int sizeInByt
     if (xml == nullptr)
         return {};
 
-    auto restored = parameterTreeOf (*xml);
-    boundExponents (restored);
-    keepCurrentValuesWhereTheStateHasNone (restored, current);
+    Restored restored;
+    restored.parameters = parameterTreeOf (*xml);
+    boundExponents (restored.parameters);
+    keepCurrentValuesWhereTheStateHasNone (restored.parameters, current);
+
+    const auto scaleText = xml->getStringAttribute (editorScaleAttribute);
+    if (startsWithANumber (scaleText))
+        restored.editorScale = juce::jlimit (minimumEditorScale, maximumEditorScale, (float) scaleText.getDoubleValue());
     return restored;
 }

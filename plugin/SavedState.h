@@ -10,11 +10,21 @@
 class SavedState
 {
 public:
-    static void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination);
+    // The editor's size goes with the parameters, as an attribute of the root that versions
+    // without a resizable editor ignore.
+    static void write (juce::AudioProcessorValueTreeState& parameters, float editorScale, juce::MemoryBlock& destination);
 
-    // The tree that the blob restores: the root and one PARAM element with an id and a value per
-    // parameter, every parameter the blob leaves out or gives no number at its current value.
+    struct Restored
+    {
+        // The root and one PARAM element with an id and a value per parameter, every parameter
+        // the blob leaves out or gives no number at its current value.
+        juce::ValueTree parameters;
+        // 1 when the blob names no size, as a state from a version with a fixed size does.
+        float editorScale = 1.0f;
+    };
+
     // Nothing when the blob is damaged.
-    static std::optional<juce::ValueTree> read (const void* data, int sizeInBytes,
-                                                juce::AudioProcessorValueTreeState& current);
+    static std::optional<Restored> read (const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& current);
+
+    static constexpr float minimumEditorScale = 0.75f, maximumEditorScale = 2.0f;
 };

@@ -63,7 +63,7 @@ TEST (EditorPages, OpensOnTheStoredPageWithItsPictureControlsAndClickArea)
         EditorUnderTest e (c.storedPage);
         EXPECT_EQ (e.editor->getWidth(), 800);
         EXPECT_EQ (e.editor->getHeight(), 400);
-        EXPECT_FALSE (e.editor->isResizable());
+        EXPECT_TRUE (e.editor->isResizable());
         expectPageShown (e, c.front, c.pictureFile);
 
         const auto picture = e.editor->createComponentSnapshot (e.editor->getLocalBounds(), true, 1.0f);
@@ -164,4 +164,76 @@ TEST (EditorLayout, PlacesEveryControlAtHalfItsDesignRectangle)
     }
 
     EXPECT_EQ (e.presetBox().getBounds(), juce::Rectangle<int> (275, 94, 250, 40));
+}
+
+// The editor takes any size from 75 % to 200 % of its design, proportions kept, and everything in
+// it scales together: the picture is drawn from its full-resolution source, exact at 200 %.
+TEST (EditorPages, EverythingScalesTogetherFrom75To200Percent)
+{
+    // The decay knob's disc at 100 %, and the HI DAMP frame's left edge on the advanced page.
+    const juce::Point<float> decayDisc { 400.0f, 221.0f }, hiDampFrameEdge { 204.0f, 300.0f };
+
+    for (const int percent : { 75, 100, 150, 200 })
+    {
+        for (const int page : { 0, 1 })
+        {
+            SCOPED_TRACE (juce::String (percent) + " %, page " + juce::String (page));
+            EditorUnderTest e (page);
+            e.setPlainValue ("decay", 5.0f);
+            e.editor->setSize (8 * percent, 4 * percent);
+            ASSERT_EQ (e.editor->getWidth(), 8 * percent);
+
+            const auto picture = e.editor->createComponentSnapshot (e.editor->getLocalBounds(), true, 1.0f);
+            writePicture (picture, juce::String (page == 0 ? "editor-front-" : "editor-advanced-") + juce::String (percent) + ".png");
+
+            const auto scale = (float) percent / 100.0f;
+            const auto spot = (page == 0 ? decayDisc : hiDampFrameEdge) * scale;
+            const auto colour = picture.getPixelAt ((int) spot.x, (int) spot.y);
+            if (page == 0)
+                EXPECT_GT (colour.getRed(), 100) << colour.toDisplayString (false) << ": the decay knob's red disc";
+            else
+                EXPECT_GT (colour.getBrightness(), 0.7f) << colour.toDisplayString (false) << ": the frame's edge";
+
+            // A control keeps its place and size relative to the window.
+            const auto knob = e.editor->getLocalArea (&e.slider (page == 0 ? "decay" : "roomSize"),
+                                                      e.slider (page == 0 ? "decay" : "roomSize").getLocalBounds());
+            EXPECT_NEAR ((float) knob.getWidth(), (float) e.slider (page == 0 ? "decay" : "roomSize").getWidth() * scale, 2.0f);
+        }
+    }
+
+    EditorUnderTest e;
+    auto* constrainer = e.editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 600);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1600);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 2.0);
+}
+
+// The size goes with the project; a project saved at the fixed size opens at 100 %.
+TEST (EditorPages, TheSizeIsKeptWithTheProject)
+{
+    juce::MemoryBlock project;
+    {
+        EditorUnderTest e;
+        e.editor->setSize (1200, 600);
+        e.processor.getStateInformation (project);
+    }
+
+    SolvanePlateAudioProcessor reopened;
+    reopened.setStateInformation (project.getData(), (int) project.getSize());
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (reopened.createEditor());
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (editor->getHeight(), 600);
+
+    // Without the size, as versions with a fixed-size editor save it.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (project.getData(), (int) project.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasAttribute ("editorScale"));
+    xml->removeAttribute ("editorScale");
+    juce::MemoryBlock oldProject;
+    juce::AudioProcessor::copyXmlToBinary (*xml, oldProject);
+    SolvanePlateAudioProcessor fromOldProject;
+    fromOldProject.setStateInformation (oldProject.getData(), (int) oldProject.getSize());
+    const std::unique_ptr<juce::AudioProcessorEditor> oldSize (fromOldProject.createEditor());
+    EXPECT_EQ (oldSize->getWidth(), 800);
 }

@@ -5,14 +5,26 @@
 
 namespace
 {
+// The first component inside the editor, at any depth, of the given type that matches.
+template <typename ComponentType>
+ComponentType* findChild (juce::Component& parent, const std::function<bool (ComponentType&)>& matches)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* typed = dynamic_cast<ComponentType*> (child); typed != nullptr && matches (*typed))
+            return typed;
+        if (auto* found = findChild (*child, matches))
+            return found;
+    }
+    return nullptr;
+}
+
 template <typename ComponentType>
 ComponentType& requireChild (juce::Component& parent, const juce::String& what,
                              const std::function<bool (ComponentType&)>& matches)
 {
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<ComponentType*> (child))
-            if (matches (*typed))
-                return *typed;
+    if (auto* found = findChild (parent, matches))
+        return *found;
 
     throw std::runtime_error (("editor has no " + what).toStdString());
 }
