@@ -26,7 +26,8 @@ constexpr double warmUpSeconds = 1.0;
 void reportThroughput (benchmark::State& state, const ProcessorUnderLoad& load)
 {
     const auto frames = (double) state.iterations() * load.getBlockSize();
-    state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] =
+        benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime"] = benchmark::Counter (frames / load.getSampleRate(), benchmark::Counter::kIsRate);
 }
 
@@ -49,11 +50,13 @@ void runAutomation (benchmark::State& state, double sampleRate, int blockSize)
     ProcessorUnderLoad load (sampleRate, blockSize);
     std::vector<juce::RangedAudioParameter*> automated;
     for (auto* parameter : load.plugin().getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged->getParameterID() != "verbAlgo")
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ranged->getParameterID() != "verbAlgo")
             automated.push_back (ranged);
     load.warmUp (warmUpSeconds);
 
-    const auto step = juce::MathConstants<float>::twoPi * (float) blockSize / (float) sampleRate;  // one sweep per second
+    const auto step =
+        juce::MathConstants<float>::twoPi * (float) blockSize / (float) sampleRate; // one sweep per second
     float phase = 0;
     for (auto _ : state)
     {
@@ -120,7 +123,8 @@ int reportMemory()
 {
     constexpr int blockSize = 512;
     InstanceMemory memory;
-    std::printf ("Resident memory added per processor instance (largest room, 250 ms pre-delay, 12 s decay, warmth on):\n");
+    std::printf (
+        "Resident memory added per processor instance (largest room, 250 ms pre-delay, 12 s decay, warmth on):\n");
     for (const auto rate : { 48000.0, 192000.0 })
     {
         const auto first = memory.addInstance (rate, blockSize);

@@ -3,8 +3,8 @@
 namespace
 {
 constexpr double sourceSeconds = 1.0;
-constexpr float sourceLevel = 0.25f;  // about -18 dBFS RMS, a typical send level
-}
+constexpr float sourceLevel = 0.25f; // about -18 dBFS RMS, a typical send level
+} // namespace
 
 ProcessorUnderLoad::ProcessorUnderLoad (double rate, int size)
     : sampleRate (rate), blockSize (size), source (2, (int) (sourceSeconds * rate)), block (2, size)

@@ -58,10 +58,11 @@ public:
         int channel = 0;
         for (; channel + 1 < numChannels; channel += 2)
             BiquadState<SampleType>::processPairRun (filters[(size_t) channel], buffer.getWritePointer (channel),
-                                                     filters[(size_t) channel + 1], buffer.getWritePointer (channel + 1),
-                                                     0, numSamples, shelf);
+                                                     filters[(size_t) channel + 1],
+                                                     buffer.getWritePointer (channel + 1), 0, numSamples, shelf);
         if (channel < numChannels)
-            BiquadState<SampleType>::processRun (filters[(size_t) channel], buffer.getWritePointer (channel), 0, numSamples, shelf);
+            BiquadState<SampleType>::processRun (filters[(size_t) channel], buffer.getWritePointer (channel), 0,
+                                                 numSamples, shelf);
     }
 
 private:
@@ -81,5 +82,6 @@ private:
     std::vector<BiquadState<SampleType>> filters;
     typename juce::dsp::IIR::Coefficients<SampleType>::Ptr coefficients;
 
-    template <typename> friend class AirEQProbe;
+    template <typename>
+    friend class AirEQProbe;
 };

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 #include <memory>
+#include <type_traits>
 
 // The "warmth" of the colour stage: a soft, symmetric saturation run at twice the rate so its
 // harmonics do not fold back. It is bypassed entirely while the amount is negligible.
@@ -104,8 +104,21 @@ private:
         const auto k = (int) (y * log2e - (SampleType) 0.5);
         const auto kf = (SampleType) k;
         const SampleType r = (y - kf * ln2High) - kf * ln2Low;
-        const SampleType p = 1 + r * (1 + r * ((SampleType) (1.0 / 2) + r * ((SampleType) (1.0 / 6) + r * ((SampleType) (1.0 / 24)
-                               + r * ((SampleType) (1.0 / 120) + r * ((SampleType) (1.0 / 720) + r * (SampleType) (1.0 / 5040)))))));
+        const SampleType p =
+            1
+            + r
+                  * (1
+                     + r
+                           * ((SampleType) (1.0 / 2)
+                              + r
+                                    * ((SampleType) (1.0 / 6)
+                                       + r
+                                             * ((SampleType) (1.0 / 24)
+                                                + r
+                                                      * ((SampleType) (1.0 / 120)
+                                                         + r
+                                                               * ((SampleType) (1.0 / 720)
+                                                                  + r * (SampleType) (1.0 / 5040)))))));
         return p * twoToThe (k);
     }
 
@@ -128,5 +141,6 @@ private:
     juce::SmoothedValue<float> drive;
     bool enabled = false;
 
-    template <typename> friend class AnalogWarmthProbe;
+    template <typename>
+    friend class AnalogWarmthProbe;
 };

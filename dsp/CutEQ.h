@@ -73,7 +73,8 @@ public:
             const int bothSettled = juce::jmax (settledA, settledB);
             BiquadState<double>::processRun (filterA, samplesA, settledA, bothSettled, settledDesign);
             BiquadState<double>::processRun (filterB, samplesB, settledB, bothSettled, settledDesign);
-            BiquadState<double>::processPairRun (filterA, samplesA, filterB, samplesB, bothSettled, numSamples, settledDesign);
+            BiquadState<double>::processPairRun (filterA, samplesA, filterB, samplesB, bothSettled, numSamples,
+                                                 settledDesign);
         }
     }
 
@@ -123,5 +124,6 @@ private:
     std::vector<BiquadState<double>> filters;
     juce::dsp::IIR::Coefficients<double>::Ptr coefficients;
 
-    template <typename, bool> friend class CutEQProbe;
+    template <typename, bool>
+    friend class CutEQProbe;
 };

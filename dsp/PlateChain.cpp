@@ -5,8 +5,8 @@
 
 namespace
 {
-constexpr float inputPadGain = 0.251188643f;  // -12 dB into the engine
-constexpr float wetPadGain = 0.354813389f;    // -9 dB out of it
+constexpr float inputPadGain = 0.251188643f; // -12 dB into the engine
+constexpr float wetPadGain = 0.354813389f;   // -9 dB out of it
 
 // Far above any real send level (+24 dB input gain into the -12 dB pad stays below 4), yet low
 // enough that a runaway upstream plug-in cannot load the tank with a tail that rings for minutes.
@@ -111,7 +111,8 @@ juce::SmoothedValue<float>& PlateChain::cutoff (CutFilter filter)
         case inHiCut: return inHiCutFilter.frequency;
         case inLoCut: return inLoCutFilter.frequency;
         case eqHiCut: return eqHiCutFilter.frequency;
-        case eqLoCut: case numCutFilters: break;
+        case eqLoCut:
+        case numCutFilters: break;
     }
     return eqLoCutFilter.frequency;
 }

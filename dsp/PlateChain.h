@@ -31,7 +31,14 @@ struct PlateChainSettings
 class PlateChain
 {
 public:
-    enum CutFilter { inHiCut, inLoCut, eqHiCut, eqLoCut, numCutFilters };
+    enum CutFilter
+    {
+        inHiCut,
+        inLoCut,
+        eqHiCut,
+        eqLoCut,
+        numCutFilters
+    };
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset();
@@ -65,7 +72,12 @@ private:
     juce::AudioBuffer<float> sendBuffer;
     juce::AudioBuffer<float> wetBuffer;
 
-    enum class TailFade { none, out, in };
+    enum class TailFade
+    {
+        none,
+        out,
+        in
+    };
     TailFade tailFade = TailFade::none;
     float tailFadeGain = 1.0f;
     float tailFadeStep = 1.0f;

@@ -35,13 +35,12 @@ struct PlateParams
     friend bool operator== (const PlateParams& a, const PlateParams& b) noexcept
     {
         return a.changeCounter == b.changeCounter && a.roomSize == b.roomSize && a.width == b.width
-            && a.decay == b.decay && a.diffusion == b.diffusion && a.preDelay == b.preDelay
-            && a.modRate == b.modRate && a.modDepth == b.modDepth && a.earlySend == b.earlySend
-            && a.earlyLvl == b.earlyLvl && a.lateLvl == b.lateLvl && a.dampingHiMult == b.dampingHiMult
-            && a.dampingLoMult == b.dampingLoMult && a.dampingHiFreq == b.dampingHiFreq
-            && a.dampingLoFreq == b.dampingLoFreq && a.inDamp == b.inDamp && a.tankDamp == b.tankDamp
-            && a.outDamp == b.outDamp && a.dcCut == b.dcCut && a.spinDiff == b.spinDiff
-            && a.spinLim == b.spinLim && a.wander == b.wander;
+               && a.decay == b.decay && a.diffusion == b.diffusion && a.preDelay == b.preDelay && a.modRate == b.modRate
+               && a.modDepth == b.modDepth && a.earlySend == b.earlySend && a.earlyLvl == b.earlyLvl
+               && a.lateLvl == b.lateLvl && a.dampingHiMult == b.dampingHiMult && a.dampingLoMult == b.dampingLoMult
+               && a.dampingHiFreq == b.dampingHiFreq && a.dampingLoFreq == b.dampingLoFreq && a.inDamp == b.inDamp
+               && a.tankDamp == b.tankDamp && a.outDamp == b.outDamp && a.dcCut == b.dcCut && a.spinDiff == b.spinDiff
+               && a.spinLim == b.spinLim && a.wander == b.wander;
     }
 
     friend bool operator!= (const PlateParams& a, const PlateParams& b) noexcept { return ! (a == b); }

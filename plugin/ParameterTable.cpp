@@ -112,8 +112,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout ParameterTable::createLayout
                 id, spec.name, choicesOf (spec), (int) spec.defaultValue,
                 juce::AudioParameterChoiceAttributes()
                     .withMeta (true)
-                    .withStringFromValueFunction ([toText] (int index, int length) { return toText ((float) index, length); })
-                    .withValueFromStringFunction ([fromText] (const juce::String& text) { return (int) fromText (text); })));
+                    .withStringFromValueFunction ([toText] (int index, int length)
+                                                  { return toText ((float) index, length); })
+                    .withValueFromStringFunction ([fromText] (const juce::String& text)
+                                                  { return (int) fromText (text); })));
             continue;
         }
 

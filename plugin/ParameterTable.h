@@ -10,9 +10,9 @@
 // the order is the order hosts see, and the IDs and ranges are what saved projects rely on.
 enum class ParameterKind
 {
-    continuous,  // a knob or slider with a unit
-    choice,      // one of a list of names; its plain value is the index
-    engineOnly,  // set only by the presets, hidden from automation lists
+    continuous, // a knob or slider with a unit
+    choice,     // one of a list of names; its plain value is the index
+    engineOnly, // set only by the presets, hidden from automation lists
 };
 
 struct ParameterSpec
@@ -21,17 +21,47 @@ struct ParameterSpec
     const char* name;
     ParameterKind kind;
     float minimum, maximum, defaultValue;
-    const char* unit;  // as hosts show it beside the value; empty for a plain factor
-    int decimals;      // of the value text
+    const char* unit; // as hosts show it beside the value; empty for a plain factor
+    int decimals;     // of the value text
 };
 
 // Indices into the table, for the handles the audio thread reads.
 enum class Parameter
 {
-    verbAlgo, focusStrength, focusRecovery, preDelay, decay, diffusion, colorAir, colorWarmth,
-    roomSize, width, dampingHiFreq, dampingHiMult, dampingLoFreq, dampingLoMult, modRate, modDepth,
-    eqHiCut, eqLoCut, earlySend, earlyLvl, lateLvl, inHiCut, inLoCut, inputGain, mix, outputGain,
-    pageNum, inDamp, tankDamp, outDamp, dcCut, spinDiff, spinLim, wander,
+    verbAlgo,
+    focusStrength,
+    focusRecovery,
+    preDelay,
+    decay,
+    diffusion,
+    colorAir,
+    colorWarmth,
+    roomSize,
+    width,
+    dampingHiFreq,
+    dampingHiMult,
+    dampingLoFreq,
+    dampingLoMult,
+    modRate,
+    modDepth,
+    eqHiCut,
+    eqLoCut,
+    earlySend,
+    earlyLvl,
+    lateLvl,
+    inHiCut,
+    inLoCut,
+    inputGain,
+    mix,
+    outputGain,
+    pageNum,
+    inDamp,
+    tankDamp,
+    outDamp,
+    dcCut,
+    spinDiff,
+    spinLim,
+    wander,
 };
 
 class ParameterTable

@@ -8,10 +8,10 @@ namespace
 class RestoreValues : public juce::UndoableAction
 {
 public:
-    RestoreValues (juce::AudioProcessor& p, int changed, std::vector<float> valuesBefore, std::vector<float> valuesAfter)
+    RestoreValues (juce::AudioProcessor& p, int changed, std::vector<float> valuesBefore,
+                   std::vector<float> valuesAfter)
         : processor (p), changedParameter (changed), before (std::move (valuesBefore)), after (std::move (valuesAfter))
-    {
-    }
+    {}
 
     bool perform() override { return apply (after); }
     bool undo() override { return apply (before); }
@@ -90,5 +90,6 @@ void ParameterUndo::parameterGestureChanged (int parameterIndex, bool gestureIsS
         return;
 
     undoManager.beginNewTransaction();
-    undoManager.perform (new RestoreValues (processor, parameterIndex, std::move (valuesAtGestureStart), std::move (valuesNow)));
+    undoManager.perform (
+        new RestoreValues (processor, parameterIndex, std::move (valuesAtGestureStart), std::move (valuesNow)));
 }

@@ -7,26 +7,26 @@
 struct PlatePreset
 {
     const char* name;
-    float preDelay;       // ms
-    float decay;          // s
-    float roomSize;       // fraction, shown as %
-    float width;          // fraction, shown as %
-    float diffusion;      // fraction, shown as %
-    float modRate;        // Hz
-    float modDepth;       // fraction, shown as %
+    float preDelay;  // ms
+    float decay;     // s
+    float roomSize;  // fraction, shown as %
+    float width;     // fraction, shown as %
+    float diffusion; // fraction, shown as %
+    float modRate;   // Hz
+    float modDepth;  // fraction, shown as %
     float dampingHiMult;
     float dampingLoMult;
-    float dampingLoFreq;  // Hz
-    float inHiCut;        // Hz
-    float inLoCut;        // Hz
-    float eqHiCut;        // Hz
-    float eqLoCut;        // Hz
-    float inDamp;         // the remaining fields reach the engine only
+    float dampingLoFreq; // Hz
+    float inHiCut;       // Hz
+    float inLoCut;       // Hz
+    float eqHiCut;       // Hz
+    float eqLoCut;       // Hz
+    float inDamp;        // the remaining fields reach the engine only
     float tankDamp;
     float outDamp;
-    float dcCut;          // Hz
-    float spinDiff;       // Hz
-    float spinLim;        // Hz
+    float dcCut;    // Hz
+    float spinDiff; // Hz
+    float spinLim;  // Hz
 };
 
 struct PlatePresets

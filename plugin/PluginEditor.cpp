@@ -16,15 +16,14 @@ struct DesignRect
 juce::Rectangle<int> toEditorBounds (DesignRect r)
 {
     // roundToInt rounds halves to even, so 16.5 becomes 16 and 327.5 becomes 328.
-    return { juce::roundToInt (r.x * 0.5f), juce::roundToInt (r.y * 0.5f),
-             juce::roundToInt (r.width * 0.5f), juce::roundToInt (r.height * 0.5f) };
+    return { juce::roundToInt (r.x * 0.5f), juce::roundToInt (r.y * 0.5f), juce::roundToInt (r.width * 0.5f),
+             juce::roundToInt (r.height * 0.5f) };
 }
 
 // In window pixels: each covers its page's caption in the picture with a margin.
 juce::Rectangle<int> pageNavBounds (int page)
 {
-    return page != 0 ? juce::Rectangle<int> (10, 13, 144, 29)
-                     : juce::Rectangle<int> (655, 13, 136, 29);
+    return page != 0 ? juce::Rectangle<int> (10, 13, 144, 29) : juce::Rectangle<int> (655, 13, 136, 29);
 }
 
 juce::Image pagePicture (int page)
@@ -36,7 +35,7 @@ juce::Image pagePicture (int page)
 juce::Font createLabelFont()
 {
     const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf,
-                                                                  (size_t) BinaryData::DMSansRegular_ttfSize);
+                                                                   (size_t) BinaryData::DMSansRegular_ttfSize);
     auto font = typeface != nullptr ? juce::Font (typeface) : juce::Font();
     font.setHeight (18.0f);
     font.setExtraKerningFactor (0.1f);
@@ -94,9 +93,7 @@ const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEdi
 //==============================================================================
 SolvanePlateAudioProcessorEditor::SolvanePlateAudioProcessorEditor (SolvanePlateAudioProcessor& processorToEdit,
                                                                     juce::AudioProcessorValueTreeState& state)
-    : juce::AudioProcessorEditor (processorToEdit),
-      audioProcessor (processorToEdit),
-      valueTreeState (state)
+    : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), valueTreeState (state)
 {
     addAndMakeVisible (content);
     content.setPicture (pagePicture (0));
@@ -243,12 +240,12 @@ void SolvanePlateAudioProcessorEditor::applyTypedEntry (juce::Slider& slider, ju
     slider.setValue (value, juce::dontSendNotification);
 
     // Deferred so that the typed text stays visible for a moment before the name comes back.
-    juce::MessageManager::callAsync ([safeLabel = juce::Component::SafePointer<juce::Label> (&label),
-                                      name = row.labelText()]
-    {
-        if (safeLabel != nullptr)
-            safeLabel->setText (name, juce::dontSendNotification);
-    });
+    juce::MessageManager::callAsync (
+        [safeLabel = juce::Component::SafePointer<juce::Label> (&label), name = row.labelText()]
+        {
+            if (safeLabel != nullptr)
+                safeLabel->setText (name, juce::dontSendNotification);
+        });
 }
 
 // Ctrl+Z and Ctrl+Shift+Z (Cmd on macOS) undo and redo what was changed here; keys a control
@@ -258,10 +255,8 @@ void SolvanePlateAudioProcessorEditor::showSizeMenu()
     juce::PopupMenu menu;
     const auto current = juce::roundToInt (100.0f * (float) getWidth() / (float) designWidth);
     for (const int percent : { 75, 100, 125, 150, 200 })
-        menu.addItem (juce::String (percent) + " %", true, percent == current, [this, percent]
-        {
-            setSize (designWidth * percent / 100, designHeight * percent / 100);
-        });
+        menu.addItem (juce::String (percent) + " %", true, percent == current,
+                      [this, percent] { setSize (designWidth * percent / 100, designHeight * percent / 100); });
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
 }

@@ -25,7 +25,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout SolvanePlateAudioProcessor::
     return ParameterTable::createLayout();
 }
 
-const juce::String SolvanePlateAudioProcessor::getName() const { return "Solvane Plate Reverb"; }
+const juce::String SolvanePlateAudioProcessor::getName() const
+{
+    return "Solvane Plate Reverb";
+}
 
 void SolvanePlateAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
@@ -129,20 +132,32 @@ double SolvanePlateAudioProcessor::getTailLengthSeconds() const
     return 2.0 * parameters[Parameter::decay] + parameters[Parameter::preDelay] * 0.001 + lastReflectionSeconds;
 }
 
-bool SolvanePlateAudioProcessor::acceptsMidi() const { return false; }
+bool SolvanePlateAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
 
-bool SolvanePlateAudioProcessor::producesMidi() const { return false; }
+bool SolvanePlateAudioProcessor::producesMidi() const
+{
+    return false;
+}
 
 juce::AudioProcessorEditor* SolvanePlateAudioProcessor::createEditor()
 {
     return new SolvanePlateAudioProcessorEditor (*this, valueTreeState);
 }
 
-bool SolvanePlateAudioProcessor::hasEditor() const { return true; }
+bool SolvanePlateAudioProcessor::hasEditor() const
+{
+    return true;
+}
 
 // The factory presets are the host's programs, chosen through "verbAlgo" as the preset box
 // chooses them, so automation, the editor and the saved state always agree on the current one.
-int SolvanePlateAudioProcessor::getNumPrograms() { return PlatePresets::count; }
+int SolvanePlateAudioProcessor::getNumPrograms()
+{
+    return PlatePresets::count;
+}
 
 int SolvanePlateAudioProcessor::getCurrentProgram()
 {

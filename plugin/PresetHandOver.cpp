@@ -15,7 +15,8 @@ float clampCutoff (float frequency)
 
 const char* PresetHandOver::cutParameterId (CutFilter filter)
 {
-    static const Parameter parameters[] = { Parameter::inHiCut, Parameter::inLoCut, Parameter::eqHiCut, Parameter::eqLoCut };
+    static const Parameter parameters[] = { Parameter::inHiCut, Parameter::inLoCut, Parameter::eqHiCut,
+                                            Parameter::eqLoCut };
     return ParameterTable::spec (parameters[filter]).id;
 }
 

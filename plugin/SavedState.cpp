@@ -273,7 +273,8 @@ void boundExponents (juce::ValueTree& restored)
     static const juce::Identifier valueProperty ("value");
     for (auto child : restored)
         if (child.hasProperty (valueProperty))
-            if (const auto text = child[valueProperty].toString(), bounded = withBoundedExponent (text); bounded != text)
+            if (const auto text = child[valueProperty].toString(), bounded = withBoundedExponent (text);
+                bounded != text)
                 child.setProperty (valueProperty, bounded, nullptr);
 }
 
@@ -321,7 +322,8 @@ namespace
 const char* const editorScaleAttribute = "editorScale";
 } // namespace
 
-void SavedState::write (juce::AudioProcessorValueTreeState& parameters, float editorScale, juce::MemoryBlock& destination)
+void SavedState::write (juce::AudioProcessorValueTreeState& parameters, float editorScale,
+                        juce::MemoryBlock& destination)
 {
     if (const auto xml = parameters.copyState().createXml())
     {
@@ -348,6 +350,7 @@ std::optional<SavedState::Restored> SavedState::read (const void* data, int size
 
     const auto scaleText = xml->getStringAttribute (editorScaleAttribute);
     if (startsWithANumber (scaleText))
-        restored.editorScale = juce::jlimit (minimumEditorScale, maximumEditorScale, (float) scaleText.getDoubleValue());
+        restored.editorScale =
+            juce::jlimit (minimumEditorScale, maximumEditorScale, (float) scaleText.getDoubleValue());
     return restored;
 }

@@ -12,7 +12,8 @@ class SavedState
 public:
     // The editor's size goes with the parameters, as an attribute of the root that versions
     // without a resizable editor ignore.
-    static void write (juce::AudioProcessorValueTreeState& parameters, float editorScale, juce::MemoryBlock& destination);
+    static void write (juce::AudioProcessorValueTreeState& parameters, float editorScale,
+                       juce::MemoryBlock& destination);
 
     struct Restored
     {
@@ -24,7 +25,8 @@ public:
     };
 
     // Nothing when the blob is damaged.
-    static std::optional<Restored> read (const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& current);
+    static std::optional<Restored> read (const void* data, int sizeInBytes,
+                                         juce::AudioProcessorValueTreeState& current);
 
     static constexpr float minimumEditorScale = 0.75f, maximumEditorScale = 2.0f;
 };

@@ -22,7 +22,8 @@ public:
     {
         Bytes bytes {};
         jassert (count <= (int) bytes.size());
-        if (offset < 0 || offset + count > size || ! stream.setPosition (offset) || stream.read (bytes.data(), count) != count)
+        if (offset < 0 || offset + count > size || ! stream.setPosition (offset)
+            || stream.read (bytes.data(), count) != count)
             return std::nullopt;
         return bytes;
     }
@@ -98,13 +99,15 @@ struct Chunk
 // to end, while the visitor returns true. Each chunk must fit in the file except the audio chunk:
 // a recorder that never finished leaves its size running past the end, and it ends the walk.
 template <typename Visitor>
-void forEachChunk (Source& source, juce::int64 position, juce::uint64 end, bool bigEndian, juce::uint32 audioId, Visitor&& visit)
+void forEachChunk (Source& source, juce::int64 position, juce::uint64 end, bool bigEndian, juce::uint32 audioId,
+                   Visitor&& visit)
 {
     while ((juce::uint64) position + 8 <= end)
     {
         const auto header = *source.at (position, 8);
         const Chunk chunk { fourCC (header.data()),
-                            bigEndian ? juce::ByteOrder::bigEndianInt (header.data() + 4) : juce::ByteOrder::littleEndianInt (header.data() + 4),
+                            bigEndian ? juce::ByteOrder::bigEndianInt (header.data() + 4)
+                                      : juce::ByteOrder::littleEndianInt (header.data() + 4),
                             position + 8 };
         const auto remaining = source.remainingFrom (chunk.body);
         const auto fits = chunk.size <= remaining;
@@ -127,10 +130,10 @@ void readWavFormat (Source& source, juce::int64 body, juce::uint32 size, AudioFi
     layout.sampleRate = juce::ByteOrder::littleEndianInt (fmt.data() + 4);
     layout.bitsPerSample = juce::ByteOrder::littleEndianShort (fmt.data() + 14);
 
-    if (tag == 0xfffe)  // WAVE_FORMAT_EXTENSIBLE: the real tag leads the subformat GUID
+    if (tag == 0xfffe) // WAVE_FORMAT_EXTENSIBLE: the real tag leads the subformat GUID
     {
-        static constexpr juce::uint8 guidTail[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                                    0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        static constexpr juce::uint8 guidTail[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
         if (size < 40)
             fail ("its 'fmt ' chunk is too short for WAVE_FORMAT_EXTENSIBLE");
         if (std::memcmp (fmt.data() + 26, guidTail, sizeof (guidTail)) != 0)
@@ -159,9 +162,12 @@ AudioFileLayout readWav (Source& source, bool isRF64, juce::uint32 riffSize)
     if (isRF64)
     {
         const auto ds64 = source.at (position, 24);
-        if (! ds64 || fourCC (ds64->data()) != fourCC ("ds64") || juce::ByteOrder::littleEndianInt (ds64->data() + 4) < 24)
+        if (! ds64 || fourCC (ds64->data()) != fourCC ("ds64")
+            || juce::ByteOrder::littleEndianInt (ds64->data() + 4) < 24)
             fail ("it is RF64 without a 'ds64' chunk");
-        end = 8 + std::min<juce::uint64> (juce::ByteOrder::littleEndianInt64 (ds64->data() + 8), (juce::uint64) source.size);
+        end = 8
+              + std::min<juce::uint64> (juce::ByteOrder::littleEndianInt64 (ds64->data() + 8),
+                                        (juce::uint64) source.size);
         ds64DataSize = juce::ByteOrder::littleEndianInt64 (ds64->data() + 16);
         const auto ds64Size = juce::ByteOrder::littleEndianInt (ds64->data() + 4);
         position += 8 + ds64Size + (ds64Size & 1);
@@ -169,22 +175,24 @@ AudioFileLayout readWav (Source& source, bool isRF64, juce::uint32 riffSize)
 
     bool haveFormat = false;
     std::optional<juce::uint64> dataBytes;
-    forEachChunk (source, position, std::min (end, (juce::uint64) source.size), false, fourCC ("data"), [&] (const Chunk& chunk)
-    {
-        if (chunk.id == fourCC ("data") && ! dataBytes)
-        {
-            // Streaming recorders leave the size at its largest until they finish; a file they
-            // never finished holds only the audio that reached it.
-            dataBytes = ds64DataSize && chunk.size == 0xffffffff ? *ds64DataSize : (juce::uint64) chunk.size;
-            layout.dataStart = chunk.body;
-        }
-        else if (chunk.id == fourCC ("fmt ") && ! haveFormat)
-        {
-            readWavFormat (source, chunk.body, chunk.size, layout);
-            haveFormat = true;
-        }
-        return ! (haveFormat && dataBytes);
-    });
+    forEachChunk (source, position, std::min (end, (juce::uint64) source.size), false, fourCC ("data"),
+                  [&] (const Chunk& chunk)
+                  {
+                      if (chunk.id == fourCC ("data") && ! dataBytes)
+                      {
+                          // Streaming recorders leave the size at its largest until they finish; a file they
+                          // never finished holds only the audio that reached it.
+                          dataBytes =
+                              ds64DataSize && chunk.size == 0xffffffff ? *ds64DataSize : (juce::uint64) chunk.size;
+                          layout.dataStart = chunk.body;
+                      }
+                      else if (chunk.id == fourCC ("fmt ") && ! haveFormat)
+                      {
+                          readWavFormat (source, chunk.body, chunk.size, layout);
+                          haveFormat = true;
+                      }
+                      return ! (haveFormat && dataBytes);
+                  });
 
     if (! haveFormat)
         fail ("it has no 'fmt ' chunk");
@@ -231,7 +239,8 @@ void readAiffCommon (Source& source, juce::int64 body, juce::uint32 size, bool i
         else if (compression == fourCC ("fl32") || compression == fourCC ("FL32"))
             layout.encoding = AudioFileLayout::Encoding::floatingPoint;
         else if (compression != fourCC ("NONE") && compression != fourCC ("twos"))
-            fail ("its samples are compressed as " + chunkName (compression) + "; only uncompressed samples can be read");
+            fail ("its samples are compressed as " + chunkName (compression)
+                  + "; only uncompressed samples can be read");
     }
     checkSampleSize (layout);
 }
@@ -243,26 +252,27 @@ AudioFileLayout readAiff (Source& source, juce::uint32 formSize, bool isAifc)
     const auto end = std::min<juce::uint64> (8 + (juce::uint64) formSize, (juce::uint64) source.size);
     std::optional<juce::uint32> declaredFrames;
     std::optional<juce::uint64> dataBytes;
-    forEachChunk (source, 12, end, true, fourCC ("SSND"), [&] (const Chunk& chunk)
-    {
-        if (chunk.id == fourCC ("SSND") && ! dataBytes)
-        {
-            const auto header = source.at (chunk.body, 8);
-            if (chunk.size < 8 || ! header)
-                fail ("its 'SSND' chunk is too short");
-            const auto offset = juce::ByteOrder::bigEndianInt (header->data());
-            if (offset > chunk.size - 8)
-                fail ("its 'SSND' chunk places the samples beyond its end");
-            layout.dataStart = chunk.body + 8 + offset;
-            dataBytes = chunk.size - 8 - offset;
-        }
-        else if (chunk.id == fourCC ("COMM") && ! declaredFrames)
-        {
-            declaredFrames = 0;
-            readAiffCommon (source, chunk.body, chunk.size, isAifc, layout, *declaredFrames);
-        }
-        return ! (declaredFrames && dataBytes);
-    });
+    forEachChunk (source, 12, end, true, fourCC ("SSND"),
+                  [&] (const Chunk& chunk)
+                  {
+                      if (chunk.id == fourCC ("SSND") && ! dataBytes)
+                      {
+                          const auto header = source.at (chunk.body, 8);
+                          if (chunk.size < 8 || ! header)
+                              fail ("its 'SSND' chunk is too short");
+                          const auto offset = juce::ByteOrder::bigEndianInt (header->data());
+                          if (offset > chunk.size - 8)
+                              fail ("its 'SSND' chunk places the samples beyond its end");
+                          layout.dataStart = chunk.body + 8 + offset;
+                          dataBytes = chunk.size - 8 - offset;
+                      }
+                      else if (chunk.id == fourCC ("COMM") && ! declaredFrames)
+                      {
+                          declaredFrames = 0;
+                          readAiffCommon (source, chunk.body, chunk.size, isAifc, layout, *declaredFrames);
+                      }
+                      return ! (declaredFrames && dataBytes);
+                  });
 
     if (! declaredFrames)
         fail ("it has no 'COMM' chunk");
@@ -305,7 +315,8 @@ AudioFileLayout readFlac (Source& source)
         if (type == invalidType)
             fail ("it has a metadata block of the invalid type 127");
         if (size > source.remainingFrom (position + 4))
-            failTooLong ("its metadata block of type " + juce::String (type), size, source.remainingFrom (position + 4));
+            failTooLong ("its metadata block of type " + juce::String (type), size,
+                         source.remainingFrom (position + 4));
         position += 4 + size;
         if (((*header)[0] & 0x80) != 0)
             break;
@@ -325,7 +336,8 @@ AudioFileLayout AudioFileLayout::read (juce::InputStream& stream)
     {
         const auto id = fourCC (magic->data());
         const auto kind = fourCC (magic->data() + 8);
-        const auto wav = (id == fourCC ("RIFF") || id == fourCC ("RF64") || id == fourCC ("BW64")) && kind == fourCC ("WAVE");
+        const auto wav =
+            (id == fourCC ("RIFF") || id == fourCC ("RF64") || id == fourCC ("BW64")) && kind == fourCC ("WAVE");
         if (wav)
             return readWav (source, id != fourCC ("RIFF"), juce::ByteOrder::littleEndianInt (magic->data() + 4));
         if (id == fourCC ("FORM") && (kind == fourCC ("AIFF") || kind == fourCC ("AIFC")))

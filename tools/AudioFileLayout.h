@@ -18,7 +18,7 @@ struct AudioFileLayout
     enum class Encoding
     {
         signedInteger,
-        unsignedInteger,  // 8-bit WAV
+        unsignedInteger, // 8-bit WAV
         floatingPoint
     };
 

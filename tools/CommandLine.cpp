@@ -31,7 +31,7 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
 {
     RenderOptions options;
     int index = 0;
-    std::optional<juce::String> inlineValue;  // the VALUE of "--name=VALUE"
+    std::optional<juce::String> inlineValue; // the VALUE of "--name=VALUE"
 
     const auto valueFor = [&] (const juce::String& option)
     {

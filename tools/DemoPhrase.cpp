@@ -5,8 +5,8 @@
 namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
-constexpr double eighth = 0.3;  // seconds, 100 beats per minute
-constexpr float peakLevel = 0.5f;  // -6 dBFS leaves the reverb headroom
+constexpr double eighth = 0.3;    // seconds, 100 beats per minute
+constexpr float peakLevel = 0.5f; // -6 dBFS leaves the reverb headroom
 
 struct Note
 {
@@ -22,7 +22,7 @@ constexpr Note melody[] = {
 };
 constexpr double kicks[] = { 0, 4 };
 constexpr double snaps[] = { 2, 6 };
-constexpr double chord[] = { 220.00, 261.63, 329.63 };  // A minor
+constexpr double chord[] = { 220.00, 261.63, 329.63 }; // A minor
 constexpr double chordStart = 8 * eighth;
 constexpr double chordEnd = 11 * eighth;
 
@@ -39,7 +39,9 @@ void addSample (juce::AudioBuffer<float>& out, int index, float value, float pan
 // A marimba-like bar: the fundamental and the bar's inharmonic partials, each with its own decay.
 void addMallet (juce::AudioBuffer<float>& out, const Note& note)
 {
-    constexpr double partials[][3] = { { 1.0, 1.0, 0.7 }, { 3.93, 0.22, 0.15 }, { 9.2, 0.06, 0.04 } };  // ratio, level, decay (s)
+    constexpr double partials[][3] = { { 1.0, 1.0, 0.7 },
+                                       { 3.93, 0.22, 0.15 },
+                                       { 9.2, 0.06, 0.04 } }; // ratio, level, decay (s)
     const auto first = (int) (note.start * eighth * DemoPhrase::sampleRate);
     const auto length = (int) (1.5 * DemoPhrase::sampleRate);
 

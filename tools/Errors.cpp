@@ -1,8 +1,8 @@
 #include "Errors.h"
 
 #include <cstring>
-#include <sys/stat.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 void fail (const juce::String& message)
 {

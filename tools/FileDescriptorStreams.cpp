@@ -7,7 +7,7 @@
 
 FileDescriptorInput::FileDescriptorInput (int fileDescriptor) : descriptor (fileDescriptor)
 {
-    struct stat info {};
+    struct stat info = {};
     if (fstat (descriptor, &info) == 0)
         length = (juce::int64) info.st_size;
 }
@@ -65,8 +65,7 @@ constexpr size_t outputBufferSize = 1 << 16;
 
 CheckedFileOutput::CheckedFileOutput (int fileDescriptor, int& errorNumber)
     : descriptor (fileDescriptor), error (errorNumber), buffer (outputBufferSize)
-{
-}
+{}
 
 CheckedFileOutput::~CheckedFileOutput()
 {

@@ -21,7 +21,8 @@ juce::String formatRate (double rate)
     return juce::String (rate);
 }
 
-std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::InputStream> stream, const AudioFileLayout& layout)
+std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::InputStream> stream,
+                                                       const AudioFileLayout& layout)
 {
     if (layout.container != AudioFileLayout::Container::flac)
         return std::make_unique<PcmFileReader> (stream.release(), layout);
@@ -42,7 +43,7 @@ InputFile::InputFile (const juce::String& path)
 
     // A FIFO or a device would block in open() or never end, so the kind of file is checked first
     // and checked again on the descriptor, in case the path was replaced in between.
-    struct stat info {};
+    struct stat info = {};
     if (stat (path.toRawUTF8(), &info) != 0)
         fail (cannotRead + (errno == ENOENT ? juce::String ("no such file") : describeError (errno)));
     if (! S_ISREG (info.st_mode))
@@ -63,8 +64,8 @@ InputFile::InputFile (const juce::String& path)
         if (layout.numChannels < 1 || layout.numChannels > 2)
             fail ("it has " + juce::String (layout.numChannels) + " channels; mono or stereo input is needed");
         if (! (layout.sampleRate >= minSampleRate && layout.sampleRate <= maxSampleRate))
-            fail ("its sample rate is " + formatRate (layout.sampleRate) + " Hz; rates from " + formatRate (minSampleRate)
-                  + " to " + formatRate (maxSampleRate) + " Hz can be rendered");
+            fail ("its sample rate is " + formatRate (layout.sampleRate) + " Hz; rates from "
+                  + formatRate (minSampleRate) + " to " + formatRate (maxSampleRate) + " Hz can be rendered");
         formatReader = createReader (std::move (stream), layout);
     }
     catch (const std::runtime_error& reason)

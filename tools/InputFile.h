@@ -23,6 +23,6 @@ public:
     static constexpr double maxSampleRate = 768000.0;
 
 private:
-    struct stat identity {};
+    struct stat identity = {};
     std::unique_ptr<juce::AudioFormatReader> formatReader;
 };

@@ -16,7 +16,8 @@ extern "C" void onSignal (int)
 
 void Interruption::catchSignals()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = onSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset (&action.sa_mask);
@@ -24,7 +25,8 @@ void Interruption::catchSignals()
     for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE })
     {
         // A signal the caller ignores stays ignored, as nohup and background jobs expect.
-        struct sigaction current {};
+        struct sigaction current
+        {};
         if (sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
             sigaction (signalNumber, &action, nullptr);
     }

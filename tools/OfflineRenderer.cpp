@@ -61,11 +61,13 @@ float OfflineRenderer::render (const juce::String& inputPath, const juce::String
     settle (sampleRate, outputPath);
 
     const auto inputFrames = reader.lengthInSamples;
-    const auto tailFrames = (juce::int64) std::ceil (tailSeconds.value_or (processor.getTailLengthSeconds()) * sampleRate);
+    const auto tailFrames =
+        (juce::int64) std::ceil (tailSeconds.value_or (processor.getTailLengthSeconds()) * sampleRate);
     const auto totalFrames = inputFrames + tailFrames;
 
     ProgressBar progress (stderr, juce::File (inputPath).getFileName(),
-                          ProgressBar::isTerminal (stderr) && (double) inputFrames >= progressThresholdSeconds * sampleRate);
+                          ProgressBar::isTerminal (stderr)
+                              && (double) inputFrames >= progressThresholdSeconds * sampleRate);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -24,12 +24,13 @@ OutputTarget OutputTarget::resolve (const juce::String& path)
     target.named = path;
     const auto cannotWrite = "cannot write " + quoted (path) + ": ";
 
-    struct stat entry {};
+    struct stat entry = {};
     if (lstat (path.toRawUTF8(), &entry) == 0)
     {
         if (stat (path.toRawUTF8(), &target.identity) != 0)
-            fail (cannotWrite + (errno == ENOENT ? juce::String ("it is a symbolic link to a file that does not exist")
-                                                 : describeError (errno)));
+            fail (cannotWrite
+                  + (errno == ENOENT ? juce::String ("it is a symbolic link to a file that does not exist")
+                                     : describeError (errno)));
         if (! S_ISREG (target.identity.st_mode))
             fail (cannotWrite + describeFileKind (target.identity.st_mode));
 
@@ -46,8 +47,9 @@ OutputTarget OutputTarget::resolve (const juce::String& path)
             fail (cannotWrite + "it is a folder");
         const auto folder = realPath (path.upToLastOccurrenceOf ("/", false, false) + "/");
         if (! folder)
-            fail (cannotWrite + (errno == ENOENT || errno == ENOTDIR ? juce::String ("the folder does not exist")
-                                                                     : describeError (errno)));
+            fail (cannotWrite
+                  + (errno == ENOENT || errno == ENOTDIR ? juce::String ("the folder does not exist")
+                                                         : describeError (errno)));
         target.path = (*folder == "/" ? juce::String() : *folder) + "/" + name;
     }
     else

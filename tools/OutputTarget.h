@@ -11,11 +11,11 @@
 // device, a FIFO, a link to nothing) or its folder does not exist.
 struct OutputTarget
 {
-    juce::String named;   // as given, for messages
-    juce::String path;    // the real path
-    juce::String folder;  // the real folder the file is in
+    juce::String named;  // as given, for messages
+    juce::String path;   // the real path
+    juce::String folder; // the real folder the file is in
     bool exists = false;
-    struct stat identity {};  // when it exists
+    struct stat identity = {}; // when it exists
 
     static OutputTarget resolve (const juce::String& path);
 };

@@ -22,7 +22,7 @@ bool PcmFileReader::readSamples (int* const* destSamples, int numDestChannels, i
 
     input->setPosition (layout.dataStart + startSampleInFile * bytesPerFrame);
 
-    constexpr int bufferBytes = 480 * 3 * 4;  // a multiple of every frame size of one or two channels
+    constexpr int bufferBytes = 480 * 3 * 4; // a multiple of every frame size of one or two channels
     char buffer[bufferBytes];
     while (numSamples > 0)
     {
@@ -33,9 +33,11 @@ bool PcmFileReader::readSamples (int* const* destSamples, int numDestChannels, i
         std::fill (buffer + got, buffer + wanted, 0);
 
         if (layout.littleEndian)
-            convert<juce::AudioData::LittleEndian> (buffer, destSamples, numDestChannels, startOffsetInDestBuffer, numFrames);
+            convert<juce::AudioData::LittleEndian> (buffer, destSamples, numDestChannels, startOffsetInDestBuffer,
+                                                    numFrames);
         else
-            convert<juce::AudioData::BigEndian> (buffer, destSamples, numDestChannels, startOffsetInDestBuffer, numFrames);
+            convert<juce::AudioData::BigEndian> (buffer, destSamples, numDestChannels, startOffsetInDestBuffer,
+                                                 numFrames);
 
         startOffsetInDestBuffer += numFrames;
         numSamples -= numFrames;
@@ -52,17 +54,25 @@ void PcmFileReader::convert (const void* source, int* const* dest, int numDest, 
     {
         case 8:
             if (layout.encoding == AudioFileLayout::Encoding::unsignedInteger)
-                ReadHelper<Data::Int32, Data::UInt8, Endianness>::read (dest, offset, numDest, source, channels, numFrames);
+                ReadHelper<Data::Int32, Data::UInt8, Endianness>::read (dest, offset, numDest, source, channels,
+                                                                        numFrames);
             else
-                ReadHelper<Data::Int32, Data::Int8, Endianness>::read (dest, offset, numDest, source, channels, numFrames);
+                ReadHelper<Data::Int32, Data::Int8, Endianness>::read (dest, offset, numDest, source, channels,
+                                                                       numFrames);
             break;
-        case 16: ReadHelper<Data::Int32, Data::Int16, Endianness>::read (dest, offset, numDest, source, channels, numFrames); break;
-        case 24: ReadHelper<Data::Int32, Data::Int24, Endianness>::read (dest, offset, numDest, source, channels, numFrames); break;
+        case 16:
+            ReadHelper<Data::Int32, Data::Int16, Endianness>::read (dest, offset, numDest, source, channels, numFrames);
+            break;
+        case 24:
+            ReadHelper<Data::Int32, Data::Int24, Endianness>::read (dest, offset, numDest, source, channels, numFrames);
+            break;
         case 32:
             if (usesFloatingPointData)
-                ReadHelper<Data::Float32, Data::Float32, Endianness>::read (dest, offset, numDest, source, channels, numFrames);
+                ReadHelper<Data::Float32, Data::Float32, Endianness>::read (dest, offset, numDest, source, channels,
+                                                                            numFrames);
             else
-                ReadHelper<Data::Int32, Data::Int32, Endianness>::read (dest, offset, numDest, source, channels, numFrames);
+                ReadHelper<Data::Int32, Data::Int32, Endianness>::read (dest, offset, numDest, source, channels,
+                                                                        numFrames);
             break;
         default: jassertfalse; break;
     }

@@ -17,7 +17,8 @@ public:
 
 private:
     template <typename Endianness>
-    void convert (const void* source, int* const* destSamples, int numDestChannels, int destOffset, int numFrames) const;
+    void convert (const void* source, int* const* destSamples, int numDestChannels, int destOffset,
+                  int numFrames) const;
 
     AudioFileLayout layout;
     int bytesPerFrame;

@@ -69,8 +69,8 @@ void ProcessorSettings::set (const juce::String& parameterId, const juce::String
 
     if (value < range.start || value > range.end || (isChoice && value != std::floor (value)))
         fail (parameterId + "=" + valueText + " is out of range: " + parameterId + " takes "
-              + (isChoice ? "a whole number from " : "") + formatValue (range.start) + " to "
-              + formatValue (range.end) + (unitOf (target).isEmpty() || isChoice ? "" : " " + unitOf (target)));
+              + (isChoice ? "a whole number from " : "") + formatValue (range.start) + " to " + formatValue (range.end)
+              + (unitOf (target).isEmpty() || isChoice ? "" : " " + unitOf (target)));
 
     target.setValueNotifyingHost (target.convertTo0to1 ((float) value));
 }

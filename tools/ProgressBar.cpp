@@ -9,8 +9,7 @@ constexpr int barWidth = 40;
 
 ProgressBar::ProgressBar (std::FILE* s, const juce::String& text, bool shouldShow)
     : stream (s), label (text), enabled (shouldShow)
-{
-}
+{}
 
 ProgressBar::~ProgressBar()
 {

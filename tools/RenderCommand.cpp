@@ -33,8 +33,9 @@ juce::String outputFolder (const RenderOptions& options, const juce::String& fal
 
 juce::String withoutExtension (const juce::String& fileName)
 {
-    return fileName.containsChar ('.') && ! fileName.startsWithChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false)
-                                                                           : fileName;
+    return fileName.containsChar ('.') && ! fileName.startsWithChar ('.')
+               ? fileName.upToLastOccurrenceOf (".", false, false)
+               : fileName;
 }
 } // namespace
 
@@ -115,8 +116,8 @@ void RenderCommand::render (const juce::String& input, const juce::String& outpu
     SolvanePlateAudioProcessor processor;
     configure (processor, options);
 
-    const auto peak = OfflineRenderer (processor, options.blockSize).render (input, output, options.format,
-                                                                             options.tailSeconds);
+    const auto peak =
+        OfflineRenderer (processor, options.blockSize).render (input, output, options.format, options.tailSeconds);
 
     if (options.format == RenderOptions::SampleFormat::int24 && peak > 1.0f)
         err << programName << ": warning: the output peaks at +"

@@ -8,7 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-StereoWavWriter::StereoWavWriter (const OutputTarget& outputTarget, double sampleRate, RenderOptions::SampleFormat format)
+StereoWavWriter::StereoWavWriter (const OutputTarget& outputTarget, double sampleRate,
+                                  RenderOptions::SampleFormat format)
     : target (outputTarget)
 {
     const auto name = target.path.fromLastOccurrenceOf ("/", false, false);
@@ -16,7 +17,8 @@ StereoWavWriter::StereoWavWriter (const OutputTarget& outputTarget, double sampl
     for (int attempt = 0; descriptor < 0; ++attempt)
     {
         // O_EXCL: a name that appeared meanwhile, even as a link planted there, is never written through.
-        temporary.path = target.folder + "/." + name + "." + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".partial";
+        temporary.path = target.folder + "/." + name + "."
+                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".partial";
         descriptor = open (temporary.path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && (errno != EEXIST || attempt == 100))
         {

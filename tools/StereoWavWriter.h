@@ -32,7 +32,7 @@ private:
 
     OutputTarget target;
     Temporary temporary;
-    int error = 0;  // the first errno of the writes; it outlives the writer's stream
+    int error = 0; // the first errno of the writes; it outlives the writer's stream
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
     JUCE_DECLARE_NON_COPYABLE (StereoWavWriter)

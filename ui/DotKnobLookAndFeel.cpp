@@ -26,7 +26,8 @@ void DotKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     const juce::PathStrokeType stroke (lineW, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
     juce::Path backgroundArc;
-    backgroundArc.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
+    backgroundArc.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, rotaryStartAngle, rotaryEndAngle,
+                                 true);
     g.setColour (outline);
     g.strokePath (backgroundArc, stroke);
 
@@ -43,8 +44,9 @@ void DotKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     // The dot rides just outside the arc radius so that it sits near the rim, inside the disc.
     const auto dotDiameter = dotSize * (float) width;
     const auto dotDistance = radius + 1.0f;
-    const juce::Point<float> dotCentre (centre.x + dotDistance * std::cos (toAngle - juce::MathConstants<float>::halfPi),
-                                        centre.y + dotDistance * std::sin (toAngle - juce::MathConstants<float>::halfPi));
+    const juce::Point<float> dotCentre (
+        centre.x + dotDistance * std::cos (toAngle - juce::MathConstants<float>::halfPi),
+        centre.y + dotDistance * std::sin (toAngle - juce::MathConstants<float>::halfPi));
     g.setColour (slider.findColour (juce::Slider::thumbColourId));
     g.fillEllipse (juce::Rectangle<float> (dotDiameter, dotDiameter).withCentre (dotCentre));
 

@@ -7,14 +7,15 @@ HorizontalSliderLookAndFeel::HorizontalSliderLookAndFeel()
     setColour (juce::Slider::trackColourId, juce::Colours::white);
 }
 
-void HorizontalSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                                    float minSliderPos, float maxSliderPos,
+void HorizontalSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                                    float sliderPos, float minSliderPos, float maxSliderPos,
                                                     juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     // Only the single-value track gets the thin line; bars and multi-value sliders keep JUCE's drawing.
     if (slider.isBar() || slider.isTwoValue() || slider.isThreeValue())
     {
-        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
+                                                slider);
         return;
     }
 
@@ -23,10 +24,8 @@ void HorizontalSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, in
 
     const juce::Point<float> start (horizontal ? (float) x : (float) x + (float) width * 0.5f,
                                     horizontal ? (float) y + (float) height * 0.5f : (float) (y + height));
-    const juce::Point<float> end (horizontal ? (float) (x + width) : start.x,
-                                  horizontal ? start.y : (float) y);
-    const juce::Point<float> thumb (horizontal ? sliderPos : start.x,
-                                    horizontal ? start.y : sliderPos);
+    const juce::Point<float> end (horizontal ? (float) (x + width) : start.x, horizontal ? start.y : (float) y);
+    const juce::Point<float> thumb (horizontal ? sliderPos : start.x, horizontal ? start.y : sliderPos);
     const juce::PathStrokeType stroke (trackWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
     juce::Path backgroundTrack;

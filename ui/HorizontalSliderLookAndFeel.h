@@ -8,8 +8,8 @@ class HorizontalSliderLookAndFeel : public juce::LookAndFeel_V4
 public:
     HorizontalSliderLookAndFeel();
 
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
 
     int getSliderThumbRadius (juce::Slider&) override;
 };

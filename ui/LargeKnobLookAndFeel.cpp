@@ -27,7 +27,8 @@ void LargeKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
     const juce::PathStrokeType stroke (lineW, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
     juce::Path backgroundArc;
-    backgroundArc.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
+    backgroundArc.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, rotaryStartAngle, rotaryEndAngle,
+                                 true);
     g.setColour (outline);
     g.strokePath (backgroundArc, stroke);
 
@@ -40,8 +41,9 @@ void LargeKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
     }
 
     const auto thumbWidth = lineW * 2.0f;
-    const juce::Point<float> thumbCentre (centre.x + arcRadius * std::cos (toAngle - juce::MathConstants<float>::halfPi),
-                                          centre.y + arcRadius * std::sin (toAngle - juce::MathConstants<float>::halfPi));
+    const juce::Point<float> thumbCentre (
+        centre.x + arcRadius * std::cos (toAngle - juce::MathConstants<float>::halfPi),
+        centre.y + arcRadius * std::sin (toAngle - juce::MathConstants<float>::halfPi));
     g.setColour (slider.findColour (juce::Slider::thumbColourId));
     g.fillEllipse (juce::Rectangle<float> (thumbWidth, thumbWidth).withCentre (thumbCentre));
 

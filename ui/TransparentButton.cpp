@@ -1,9 +1,6 @@
 #include "TransparentButton.h"
 
-TransparentButton::TransparentButton (const juce::String& buttonName)
-    : juce::Button (buttonName)
-{
-}
+TransparentButton::TransparentButton (const juce::String& buttonName) : juce::Button (buttonName) {}
 
 void TransparentButton::paintButton (juce::Graphics&, bool, bool)
 {

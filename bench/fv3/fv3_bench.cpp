@@ -19,6 +19,7 @@ constexpr float kRate = 48000.0f;
 constexpr std::size_t kBlock = 256;
 constexpr std::size_t kBlocks = 60 * 48000 / kBlock;
 constexpr std::size_t kPasses = 5;
+constexpr auto kIterations = static_cast<benchmark::IterationCount>(kPasses * kBlocks);
 
 std::vector<float> noise(std::size_t length, std::uint32_t seed)
 {
@@ -99,7 +100,13 @@ void stereoNoise(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_TEMPLATE(stereoNoise, fv3::earlyref_f)->Name("earlyref_f/48kHz/256")->Iterations(kPasses * kBlocks)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(stereoNoise, fv3::strev_f)->Name("strev_f/48kHz/256")->Iterations(kPasses * kBlocks)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(stereoNoise, fv3::earlyref_f)
+    ->Name("earlyref_f/48kHz/256")
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(stereoNoise, fv3::strev_f)
+    ->Name("strev_f/48kHz/256")
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -9,18 +9,14 @@ namespace fv3 {
 
 namespace {
 
-constexpr float kTimeL[earlyref_f::kTaps] = { 0.0043f, 0.0215f, 0.0225f, 0.0268f, 0.0270f, 0.0298f,
-    0.0458f, 0.0485f, 0.0572f, 0.0587f, 0.0595f, 0.0612f, 0.0707f, 0.0708f, 0.0726f, 0.0741f,
-    0.0753f, 0.0797f };
-constexpr float kGainL[earlyref_f::kTaps] = { 0.841f, 0.504f, 0.491f, 0.379f, 0.380f, 0.346f,
-    0.289f, 0.272f, 0.192f, 0.193f, 0.217f, 0.181f, 0.180f, 0.181f, 0.176f, 0.142f, 0.167f,
-    0.134f };
-constexpr float kTimeR[earlyref_f::kTaps] = { 0.0053f, 0.0225f, 0.0235f, 0.0278f, 0.0290f, 0.0288f,
-    0.0468f, 0.0475f, 0.0582f, 0.0577f, 0.0575f, 0.0622f, 0.0697f, 0.0718f, 0.0736f, 0.0751f,
-    0.0763f, 0.0817f };
-constexpr float kGainR[earlyref_f::kTaps] = { 0.842f, 0.506f, 0.489f, 0.382f, 0.300f, 0.346f,
-    0.290f, 0.271f, 0.193f, 0.192f, 0.217f, 0.195f, 0.192f, 0.166f, 0.186f, 0.131f, 0.168f,
-    0.133f };
+constexpr float kTimeL[earlyref_f::kTaps] = { 0.0043f, 0.0215f, 0.0225f, 0.0268f, 0.0270f, 0.0298f, 0.0458f, 0.0485f,
+    0.0572f, 0.0587f, 0.0595f, 0.0612f, 0.0707f, 0.0708f, 0.0726f, 0.0741f, 0.0753f, 0.0797f };
+constexpr float kGainL[earlyref_f::kTaps] = { 0.841f, 0.504f, 0.491f, 0.379f, 0.380f, 0.346f, 0.289f, 0.272f, 0.192f,
+    0.193f, 0.217f, 0.181f, 0.180f, 0.181f, 0.176f, 0.142f, 0.167f, 0.134f };
+constexpr float kTimeR[earlyref_f::kTaps] = { 0.0053f, 0.0225f, 0.0235f, 0.0278f, 0.0290f, 0.0288f, 0.0468f, 0.0475f,
+    0.0582f, 0.0577f, 0.0575f, 0.0622f, 0.0697f, 0.0718f, 0.0736f, 0.0751f, 0.0763f, 0.0817f };
+constexpr float kGainR[earlyref_f::kTaps] = { 0.842f, 0.506f, 0.489f, 0.382f, 0.300f, 0.346f, 0.290f, 0.271f, 0.193f,
+    0.192f, 0.217f, 0.195f, 0.192f, 0.166f, 0.186f, 0.131f, 0.168f, 0.133f };
 
 constexpr float kCrossDelaySeconds = 0.0002f;
 constexpr double kCrossAllpassHz = 750.0;
@@ -42,8 +38,8 @@ std::uint32_t tapSamples(float seconds, float fs, float rs)
 
 // Sums the taps in table order for `count` samples (a multiple of 4, at most one block). Each group
 // loads its four delayed samples before storing, which lets the compiler keep it in vector registers.
-void sumTaps(const BlockDelay& line, const std::array<std::uint32_t, earlyref_f::kTaps>& delays,
-    const float* gains, float* sum, int count)
+void sumTaps(const BlockDelay& line, const std::array<std::uint32_t, earlyref_f::kTaps>& delays, const float* gains,
+    float* sum, int count)
 {
     const float* first = line.span(delays[0]);
     for (int j = 0; j < count; ++j)

@@ -15,8 +15,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Dattorro's figures are given at this rate; every length and tap scales from it.
 constexpr float kReferenceRate = 29761.0f;
-constexpr std::uint32_t kReferenceLength[strev_f::kLines] = { 142, 107, 379, 277, 672, 908, 1800,
-    2656, 4453, 3720, 4217, 3163 };
+constexpr std::uint32_t kReferenceLength[strev_f::kLines] = { 142, 107, 379, 277, 672, 908, 1800, 2656, 4453, 3720,
+    4217, 3163 };
 constexpr float kReferenceExcursion = 32.0f;
 constexpr std::uint32_t kReferenceTapL[strev_f::kOutputTaps] = { 266, 2974, 1913, 1996, 1990, 187, 1066 };
 constexpr std::uint32_t kReferenceTapR[strev_f::kOutputTaps] = { 353, 3627, 1228, 2673, 2111, 335, 121 };
@@ -216,7 +216,8 @@ void strev_f::mute()
     for (DelayLine& l : lines_)
         l.clear();
     dcLastIn_ = dcLastOut_ = 0.0f;
-    for (FirstOrderFilter* f : { &inputDamp_, &dampL_, &dampR_, &outputDampL_, &outputDampR_, &spinLimitL_, &spinLimitR_ })
+    for (FirstOrderFilter* f :
+        { &inputDamp_, &dampL_, &dampR_, &outputDampL_, &outputDampR_, &spinLimitL_, &spinLimitR_ })
         f->clear();
     lfo1_.reset();
     lfo2_.reset();

@@ -61,7 +61,10 @@ public:
     long length(Line line) const { return static_cast<long>(length_[static_cast<std::size_t>(line)]); }
     long excursion(int channel) const { return static_cast<long>(excursion_[static_cast<std::size_t>(channel)]); }
     // Output tap index: 1 reads the sample written this very sample.
-    long outputTap(int channel, int index) const { return static_cast<long>(tapOffset_[static_cast<std::size_t>(channel)][static_cast<std::size_t>(index)]) + 1; }
+    long outputTap(int channel, int index) const
+    {
+        return static_cast<long>(tapOffset_[static_cast<std::size_t>(channel)][static_cast<std::size_t>(index)]) + 1;
+    }
     long tankDelay() const { return tankDelay_; }
     float decay() const { return decay_; }
     float diffusion2() const { return diffusion2_; }

@@ -1,5 +1,5 @@
-#include "StageSpec.h"
 #include "StageProbes.h"
+#include "StageSpec.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@ juce::AudioBuffer<float> sine (int numChannels, int numSamples, float amplitude,
     juce::AudioBuffer<float> buffer (numChannels, numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
         for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (channel, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+            buffer.setSample (channel, i,
+                              amplitude
+                                  * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
     return buffer;
 }
 
@@ -25,7 +27,11 @@ float magnitudeDb (const juce::dsp::IIR::Coefficients<float>& c, double frequenc
 
 TEST (AirEQ, ShelfGainFollowsTheAmount)
 {
-    struct Case { float percent; float shelfDb; };
+    struct Case
+    {
+        float percent;
+        float shelfDb;
+    };
     const Case cases[] = { { 0.0f, 0.0f }, { 50.0f, 6.0f }, { 100.0f, 12.0f }, { 150.0f, 12.0f }, { -10.0f, 0.0f } };
 
     for (const auto& c : cases)
@@ -66,7 +72,11 @@ TEST (AirEQ, AChangeGlidesOneStepPerBlockWhateverTheBlockSize)
 
 TEST (AnalogWarmth, IsBypassedAtOrBelowATenthOfAPercentAndWorksJustAbove)
 {
-    struct Case { float percent; bool enabled; };
+    struct Case
+    {
+        float percent;
+        bool enabled;
+    };
     for (const auto& c : { Case { 0.0f, false }, Case { 0.1f, false }, Case { 0.11f, true }, Case { 0.2f, true } })
     {
         AnalogWarmth<float> warmth;

@@ -1,5 +1,5 @@
-#include "StageSpec.h"
 #include "StageProbes.h"
+#include "StageSpec.h"
 #include "StereoNoise.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,13 @@ TEST (CutEQ, AGlideRunsPerChannelAndEndsOnTheExactTargetDesign)
 
 TEST (CutEQ, PrepareRecentresAt20kHzWithTheRampLengthOfTheRate)
 {
-    struct Case { double sampleRate; int channels; int steps; size_t filters; };
+    struct Case
+    {
+        double sampleRate;
+        int channels;
+        int steps;
+        size_t filters;
+    };
     const Case cases[] = { { 44100.0, 2, 88, 2 }, { 48000.0, 1, 96, 1 }, { 96000.0, 0, 192, 1 } };
 
     for (const auto& c : cases)
@@ -115,10 +121,7 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
             frequency.setCurrentAndTargetValue (20000.0f);
         }
 
-        std::array<double, 6> design (float cutoff) const
-        {
-            return Designs::makeHighPass (rate, cutoff, 0.7071);
-        }
+        std::array<double, 6> design (float cutoff) const { return Designs::makeHighPass (rate, cutoff, 0.7071); }
 
         void process (juce::AudioBuffer<float>& buffer)
         {
@@ -128,7 +131,8 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
                     const auto cutoff = frequency.getNextValue();
                     if (cutoff != last)
                         *coefficients = design (last = cutoff);
-                    buffer.setSample (channel, i, (float) filters[(size_t) channel].processSample (buffer.getSample (channel, i)));
+                    buffer.setSample (channel, i,
+                                      (float) filters[(size_t) channel].processSample (buffer.getSample (channel, i)));
                 }
         }
 
@@ -139,7 +143,11 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
         std::vector<ReferenceFilter> filters;
     };
 
-    struct Case { int channels; int blockSize; };
+    struct Case
+    {
+        int channels;
+        int blockSize;
+    };
     const Case cases[] = { { 1, 64 }, { 2, 1 }, { 2, 50 }, { 3, 64 }, { 3, 600 }, { 4, 30 } };
     const float targets[] = { 300.0f, 300.0f, 40.0f, 1000.0f };
 

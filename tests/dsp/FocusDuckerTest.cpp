@@ -1,5 +1,5 @@
-#include "StageSpec.h"
 #include "StageProbes.h"
+#include "StageSpec.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,13 @@ float settledGain (float strengthPercent, float keyLevelDb)
 
 TEST (FocusDucker, DucksByTheKneeAndRatioAboveTheThreshold)
 {
-    struct Case { const char* what; float strength; float keyDb; float gain; };
+    struct Case
+    {
+        const char* what;
+        float strength;
+        float keyDb;
+        float gain;
+    };
     const Case cases[] = {
         { "0 % never ducks a full-scale key", 0.0f, 0.0f, 1.0f },
         { "100 %: 10 dB over -60 dB reduces 5.25 dB", 100.0f, -50.0f, 0.5458f },
@@ -45,7 +51,11 @@ TEST (FocusDucker, DucksByTheKneeAndRatioAboveTheThreshold)
 
 TEST (FocusDucker, RecoveryTimeSetsTheReleaseCoefficient)
 {
-    struct Case { float recoveryMs; float seconds; };
+    struct Case
+    {
+        float recoveryMs;
+        float seconds;
+    };
     const Case cases[] = { { 10.0f, 0.01f }, { 150.0f, 0.15f }, { 1200.0f, 1.2f }, { 2.0f, 0.005f } };
 
     for (const auto& c : cases)

@@ -23,9 +23,18 @@ public:
         return juce::Array<float> (c.data(), (int) c.size());
     }
 
-    juce::Array<float> tankInputCoefficients (int channel) const { return coefficientsOf (engine.tankInputFilters[channel]); }
-    juce::Array<float> highBandCoefficients (int channel) const { return coefficientsOf (engine.highBandFilters[channel]); }
-    juce::Array<float> lowBandCoefficients (int channel) const { return coefficientsOf (engine.lowBandFilters[channel]); }
+    juce::Array<float> tankInputCoefficients (int channel) const
+    {
+        return coefficientsOf (engine.tankInputFilters[channel]);
+    }
+    juce::Array<float> highBandCoefficients (int channel) const
+    {
+        return coefficientsOf (engine.highBandFilters[channel]);
+    }
+    juce::Array<float> lowBandCoefficients (int channel) const
+    {
+        return coefficientsOf (engine.lowBandFilters[channel]);
+    }
     float highBandGain() const { return engine.highBandGain; }
     float lowBandGain() const { return engine.lowBandGain; }
 

@@ -1,7 +1,7 @@
-#include "StageSpec.h"
 #include "AllocationCounter.h"
-#include "StereoNoise.h"
 #include "SolvanePlateDSPProbe.h"
+#include "StageSpec.h"
+#include "StereoNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,11 @@ double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int 
 
 TEST (SolvanePlateDSP, RendersInSubBlocksOfAtMost256Samples)
 {
-    struct Case { int numSamples; int subBlocks; };
+    struct Case
+    {
+        int numSamples;
+        int subBlocks;
+    };
     const Case cases[] = { { 0, 0 }, { 1, 1 }, { 256, 1 }, { 257, 2 }, { 600, 3 } };
 
     for (const auto& c : cases)
@@ -119,12 +123,13 @@ TEST (SolvanePlateDSP, LevelsSelectEarlyLateOrSilence)
         reference.setRSFactor (((size - 0.05f) * 0.88f) / 0.94f + 0.12f);
         reference.setPreDelay (settings.preDelay);
         juce::AudioBuffer<float> early (2, send.getNumSamples());
-        reference.processreplace (send.getReadPointer (0), send.getReadPointer (1),
-                                  early.getWritePointer (0), early.getWritePointer (1), send.getNumSamples());
+        reference.processreplace (send.getReadPointer (0), send.getReadPointer (1), early.getWritePointer (0),
+                                  early.getWritePointer (1), send.getNumSamples());
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < send.getNumSamples(); ++i)
-                ASSERT_FLOAT_EQ (wet.getSample (channel, i), 0.6f * early.getSample (channel, i)) << channel << ":" << i;
+                ASSERT_FLOAT_EQ (wet.getSample (channel, i), 0.6f * early.getSample (channel, i))
+                    << channel << ":" << i;
     }
 }
 
@@ -159,25 +164,33 @@ TEST (SolvanePlateDSP, OutputStaysWithinTheLimitWhateverTheInputLevel)
 
 TEST (SolvanePlateDSP, DampingCornersAreClampedToTheirSafeRange)
 {
-    struct Case { double sampleRate; float hiFreq; float loFreq; float designedHi; float designedLo; };
+    struct Case
+    {
+        double sampleRate;
+        float hiFreq;
+        float loFreq;
+        float designedHi;
+        float designedLo;
+    };
     const Case cases[] = {
-        { 44100.0, 1500.0f, 1000.0f, 2000.0f, 1000.0f },
-        { 44100.0, 20000.0f, 5.0f, 19845.0f, 20.0f },
-        { 48000.0, 20000.0f, 2500.0f, 20000.0f, 2000.0f },
-        { 22050.0, 20000.0f, 20.0f, 9922.5f, 20.0f },
+        { 44100.0, 1500.0f, 1000.0f, 2000.0f, 1000.0f },   { 44100.0, 20000.0f, 5.0f, 19845.0f, 20.0f },
+        { 48000.0, 20000.0f, 2500.0f, 20000.0f, 2000.0f }, { 22050.0, 20000.0f, 20.0f, 9922.5f, 20.0f },
         { 96000.0, 6000.0f, 200.0f, 6000.0f, 200.0f },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz: " + juce::String (c.hiFreq) + " / " + juce::String (c.loFreq));
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz: " + juce::String (c.hiFreq) + " / "
+                      + juce::String (c.loFreq));
         SolvanePlateDSP engine;
         engine.settings.dampingHiFreq = c.hiFreq;
         engine.settings.dampingLoFreq = c.loFreq;
         engine.prepare (stageSpec (c.sampleRate, 2));
 
-        const juce::dsp::IIR::Coefficients<float> lowPass (juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (c.sampleRate, c.designedHi));
-        const juce::dsp::IIR::Coefficients<float> highPass (juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (c.sampleRate, c.designedLo));
+        const juce::dsp::IIR::Coefficients<float> lowPass (
+            juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (c.sampleRate, c.designedHi));
+        const juce::dsp::IIR::Coefficients<float> highPass (
+            juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (c.sampleRate, c.designedLo));
 
         const SolvanePlateDSPProbe probe (engine);
         for (int channel = 0; channel < 2; ++channel)
@@ -191,8 +204,16 @@ TEST (SolvanePlateDSP, DampingCornersAreClampedToTheirSafeRange)
 
 TEST (SolvanePlateDSP, BandGainsFollowTheMultipliers)
 {
-    struct Case { float hiMult; float loMult; float highGain; float lowGain; };
-    const Case cases[] = { { 1.0f, 1.0f, 0.70795f, 0.84140f }, { 0.0f, 0.0f, 1.0f, 1.0f }, { 0.5f, 0.3f, 0.84140f, 0.94952f } };
+    struct Case
+    {
+        float hiMult;
+        float loMult;
+        float highGain;
+        float lowGain;
+    };
+    const Case cases[] = { { 1.0f, 1.0f, 0.70795f, 0.84140f },
+                           { 0.0f, 0.0f, 1.0f, 1.0f },
+                           { 0.5f, 0.3f, 0.84140f, 0.94952f } };
 
     for (const auto& c : cases)
     {
@@ -289,9 +310,9 @@ TEST (SolvanePlateDSP, ApplyingAndRenderingNeverAllocate)
     {
         auto& s = engine.settings;
         s.changeCounter++;
-        for (auto* field : { &s.roomSize, &s.width, &s.diffusion, &s.modDepth, &s.earlySend, &s.earlyLvl,
-                             &s.lateLvl, &s.dampingHiMult, &s.dampingLoMult, &s.inDamp, &s.tankDamp, &s.outDamp,
-                             &s.wander, &s.spinDiff })
+        for (auto* field :
+             { &s.roomSize, &s.width, &s.diffusion, &s.modDepth, &s.earlySend, &s.earlyLvl, &s.lateLvl,
+               &s.dampingHiMult, &s.dampingLoMult, &s.inDamp, &s.tankDamp, &s.outDamp, &s.wander, &s.spinDiff })
             *field = unit (generator);
         s.decay = unit (generator) * 14.0f;
         s.preDelay = unit (generator) * 300.0f;
@@ -310,7 +331,8 @@ TEST (SolvanePlateDSP, ApplyingAndRenderingNeverAllocate)
 
 TEST (SolvanePlateDSP, RingsOutAtEveryHostRate)
 {
-    for (const double sampleRate : { 8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0, 705600.0, 768000.0 })
+    for (const double sampleRate : { 8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0,
+                                     384000.0, 705600.0, 768000.0 })
     {
         SCOPED_TRACE (sampleRate);
         SolvanePlateDSP engine;

@@ -10,7 +10,10 @@ template <typename SampleType, bool isHighPass>
 class CutEQProbe
 {
 public:
-    static const juce::Array<double>& coefficients (const CutEQ<SampleType, isHighPass>& eq) { return eq.coefficients->coefficients; }
+    static const juce::Array<double>& coefficients (const CutEQ<SampleType, isHighPass>& eq)
+    {
+        return eq.coefficients->coefficients;
+    }
     static size_t numFilters (const CutEQ<SampleType, isHighPass>& eq) { return eq.filters.size(); }
 };
 
@@ -19,7 +22,10 @@ class AirEQProbe
 {
 public:
     static float currentGainDb (const AirEQ<SampleType>& eq) { return eq.lastGainDb; }
-    static const juce::dsp::IIR::Coefficients<SampleType>& coefficients (const AirEQ<SampleType>& eq) { return *eq.coefficients; }
+    static const juce::dsp::IIR::Coefficients<SampleType>& coefficients (const AirEQ<SampleType>& eq)
+    {
+        return *eq.coefficients;
+    }
 };
 
 template <typename SampleType>

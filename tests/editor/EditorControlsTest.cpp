@@ -17,7 +17,15 @@ juce::Point<float> centreOf (const juce::Component& c)
 
 TEST (EditorTypedEntry, SetsTheClampedNumberAsOneGestureAndEscapeCancels)
 {
-    struct Case { const char* id; const char* name; float before; const char* typed; int key; float expected; };
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        float before;
+        const char* typed;
+        int key;
+        float expected;
+    };
     const Case cases[] = {
         { "preDelay", "PreDelay", 40.0f, "250ms", juce::KeyPress::returnKey, 250.0f },
         { "preDelay", "PreDelay", 40.0f, "300", juce::KeyPress::returnKey, 250.0f },
@@ -36,7 +44,8 @@ TEST (EditorTypedEntry, SetsTheClampedNumberAsOneGestureAndEscapeCancels)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.id) + " <- \"" + c.typed + "\"" + (c.key == juce::KeyPress::escapeKey ? " Escape" : ""));
+        SCOPED_TRACE (juce::String (c.id) + " <- \"" + c.typed + "\""
+                      + (c.key == juce::KeyPress::escapeKey ? " Escape" : ""));
         EditorUnderTest e (EditorUnderTest::pageOf (c.id));
         e.setPlainValue (c.id, c.before);
         HeadlessWindow window (*e.editor);
@@ -70,7 +79,15 @@ TEST (EditorDrag, LabelShowsTheValueWhileDraggingAndTheNameAfterRelease)
 {
     // Positions are relative to the control. Knobs take 250 pixels of vertical travel for their
     // whole range; a level slider's track runs from x 15 to x 130 and its thumb follows the mouse.
-    struct Case { const char* id; const char* name; float before; juce::Point<float> from, to; const char* shown; float after; };
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        float before;
+        juce::Point<float> from, to;
+        const char* shown;
+        float after;
+    };
     const Case cases[] = {
         { "decay", "Decay", 0.1f, { 72.5f, 72.5f }, { 72.5f, 72.5f - 250.0f * 1.4f / 11.9f }, "1.50 s", 1.5f },
         { "decay", "Decay", 5.0f, { 72.5f, 72.5f }, { 72.5f, -300.0f }, "12.00 s", 12.0f },
@@ -103,7 +120,12 @@ TEST (EditorDrag, LabelShowsTheValueWhileDraggingAndTheNameAfterRelease)
 
 TEST (EditorDrag, HostAutomationMovesTheControlButLeavesItsName)
 {
-    struct Case { const char* id; const char* name; float value; };
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        float value;
+    };
     const Case cases[] = {
         { "mix", "MIX", 25.0f },
         { "decay", "Decay", 7.0f },
@@ -137,11 +159,17 @@ TEST (EditorDoubleClick, ReturnsEveryControlToItsParametersDefault)
         {
             auto& p = e.parameter (id);
             EXPECT_TRUE (e.slider (id).isDoubleClickReturnEnabled()) << id;
-            EXPECT_FLOAT_EQ ((float) e.slider (id).getDoubleClickReturnValue(), p.convertFrom0to1 (p.getDefaultValue())) << id;
+            EXPECT_FLOAT_EQ ((float) e.slider (id).getDoubleClickReturnValue(), p.convertFrom0to1 (p.getDefaultValue()))
+                << id;
         }
     }
 
-    struct Case { const char* id; const char* name; float before, expected; };
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        float before, expected;
+    };
     const Case cases[] = {
         { "decay", "Decay", 5.0f, 1.5f },
         { "mix", "MIX", 30.0f, 100.0f },
@@ -220,8 +248,11 @@ TEST (EditorAccessibility, EveryControlHasItsNameValueAndRole)
             EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::slider) << id;
             EXPECT_EQ (handler->getTitle(), e.parameter (id).getName (100)) << id;
             ASSERT_NE (handler->getValueInterface(), nullptr) << id;
-            EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), e.parameter (id).getCurrentValueAsText()) << id;
-            EXPECT_TRUE (handler->getValueInterface()->getCurrentValueAsString().contains (e.parameter (id).getLabel())) << id;
+            EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(),
+                       e.parameter (id).getCurrentValueAsText())
+                << id;
+            EXPECT_TRUE (handler->getValueInterface()->getCurrentValueAsString().contains (e.parameter (id).getLabel()))
+                << id;
         }
 
         auto* pageButton = e.pageButton().getAccessibilityHandler();
@@ -235,7 +266,8 @@ TEST (EditorAccessibility, EveryControlHasItsNameValueAndRole)
         ASSERT_FALSE (order.empty());
         EXPECT_EQ (order.front(), &e.pageButton());
         for (size_t i = 1; i < order.size(); ++i)
-            EXPECT_LE (order[i - 1]->getY(), order[i]->getBottom()) << order[i - 1]->getName() << " before " << order[i]->getName();
+            EXPECT_LE (order[i - 1]->getY(), order[i]->getBottom())
+                << order[i - 1]->getName() << " before " << order[i]->getName();
 
         if (page == 0)
         {
@@ -244,7 +276,8 @@ TEST (EditorAccessibility, EveryControlHasItsNameValueAndRole)
             EXPECT_EQ (presetBox->getRole(), juce::AccessibilityRole::comboBox);
             EXPECT_EQ (presetBox->getTitle(), "Classic Plate S");
             EXPECT_EQ (presetBox->getDescription(), "Algorithm");
-            EXPECT_NE (std::find (order.begin(), order.end(), &e.presetBox()), order.end()) << "the preset box takes the keyboard";
+            EXPECT_NE (std::find (order.begin(), order.end(), &e.presetBox()), order.end())
+                << "the preset box takes the keyboard";
         }
     }
 }

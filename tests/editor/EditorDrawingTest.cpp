@@ -30,10 +30,18 @@ TEST (EditorDrawing, KnobsAndLevelSlidersShowTheirValue)
     // sits 14.2 pixels from the centre (277.5, 267.5), at 1.2 pi (about seven o'clock) for the
     // minimum and 2.8 pi (about five o'clock) for the maximum. The MIX track runs along y 361.5
     // from x 341 to 456.
-    const juce::Point<int> preDelayCentre { 277, 267 }, preDelayMinimumDot { 269, 278 }, preDelayMaximumDot { 285, 278 };
+    const juce::Point<int> preDelayCentre { 277, 267 }, preDelayMinimumDot { 269, 278 },
+        preDelayMaximumDot { 285, 278 };
     const juce::Point<int> decayCentre { 400, 221 }, mixTrackMiddle { 426, 361 };
 
-    struct Case { const char* what; const char* id; float value; juce::Point<int> at; juce::Colour expected; };
+    struct Case
+    {
+        const char* what;
+        const char* id;
+        float value;
+        juce::Point<int> at;
+        juce::Colour expected;
+    };
     const Case cases[] = {
         { "pre-delay disc", "preDelay", 100.0f, preDelayCentre, knobRed },
         { "decay disc", "decay", 5.0f, decayCentre, knobRed },
@@ -61,7 +69,13 @@ TEST (EditorDrawing, DotKnobArcsShowOnlyWhenGivenColours)
     // the pixel straight above the centre on the arc is (26, 18).
     const auto green = juce::Colour (0xff00ff00), blue = juce::Colour (0xff0000ff);
 
-    struct Case { const char* what; bool coloured, enabled; double value; juce::Colour expected; };
+    struct Case
+    {
+        const char* what;
+        bool coloured, enabled;
+        double value;
+        juce::Colour expected;
+    };
     const Case cases[] = {
         { "own colours: arcs transparent", false, true, 1.0, knobRed },
         { "value arc over the track", true, true, 1.0, green },
@@ -97,7 +111,13 @@ TEST (EditorDrawing, LevelSliderTrackIsATwoPixelLineThroughTheMiddle)
     // A 145 x 15 level slider draws between x 15 and 130; its track is centred on y 7.5, so pixel
     // row 7 lies wholly inside a 2-pixel line and rows 5 and 9 wholly outside it. Column 72 is
     // clear of the thumb at either end.
-    struct Case { const char* what; double value; int row; juce::Colour expected; };
+    struct Case
+    {
+        const char* what;
+        double value;
+        int row;
+        juce::Colour expected;
+    };
     const Case cases[] = {
         { "value part of the track", 1.0, 7, white },
         { "track beyond the value", 0.0, 7, trackGrey },

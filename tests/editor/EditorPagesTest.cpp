@@ -48,7 +48,12 @@ void writePicture (const juce::Image& image, const juce::String& fileName)
 
 TEST (EditorPages, OpensOnTheStoredPageWithItsPictureControlsAndClickArea)
 {
-    struct Case { int storedPage; bool front; const char* pictureFile; };
+    struct Case
+    {
+        int storedPage;
+        bool front;
+        const char* pictureFile;
+    };
     const Case cases[] = {
         { 0, true, "editor-front.png" },
         { 1, false, "editor-advanced.png" },
@@ -75,7 +80,13 @@ TEST (EditorPages, OpensOnTheStoredPageWithItsPictureControlsAndClickArea)
 
 TEST (EditorPages, AClickInTheCaptionAreaFlipsPageNumAsOneGesture)
 {
-    struct Case { const char* what; int startPage; juce::Point<float> at; bool flips; };
+    struct Case
+    {
+        const char* what;
+        int startPage;
+        juce::Point<float> at;
+        bool flips;
+    };
     const Case cases[] = {
         { "front, centre", 0, frontClickArea.getCentre().toFloat(), true },
         { "front, top left pixel", 0, { 655.0f, 13.0f }, true },
@@ -131,7 +142,11 @@ TEST (EditorPages, FollowsEveryChangeOfPageNum)
 TEST (EditorLayout, PlacesEveryControlAtHalfItsDesignRectangle)
 {
     // Editor pixels: design coordinates halved and rounded half to even (655 -> 328, 33 -> 16).
-    struct Case { const char* id; juce::Rectangle<int> control, label; };
+    struct Case
+    {
+        const char* id;
+        juce::Rectangle<int> control, label;
+    };
     const Case cases[] = {
         { "focusStrength", { 100, 147, 53, 53 }, { 77, 206, 100, 16 } },
         { "focusRecovery", { 100, 241, 53, 53 }, { 77, 300, 100, 16 } },
@@ -184,7 +199,8 @@ TEST (EditorPages, EverythingScalesTogetherFrom75To200Percent)
             ASSERT_EQ (e.editor->getWidth(), 8 * percent);
 
             const auto picture = e.editor->createComponentSnapshot (e.editor->getLocalBounds(), true, 1.0f);
-            writePicture (picture, juce::String (page == 0 ? "editor-front-" : "editor-advanced-") + juce::String (percent) + ".png");
+            writePicture (picture, juce::String (page == 0 ? "editor-front-" : "editor-advanced-")
+                                       + juce::String (percent) + ".png");
 
             const auto scale = (float) percent / 100.0f;
             const auto spot = (page == 0 ? decayDisc : hiDampFrameEdge) * scale;
@@ -197,7 +213,8 @@ TEST (EditorPages, EverythingScalesTogetherFrom75To200Percent)
             // A control keeps its place and size relative to the window.
             const auto knob = e.editor->getLocalArea (&e.slider (page == 0 ? "decay" : "roomSize"),
                                                       e.slider (page == 0 ? "decay" : "roomSize").getLocalBounds());
-            EXPECT_NEAR ((float) knob.getWidth(), (float) e.slider (page == 0 ? "decay" : "roomSize").getWidth() * scale, 2.0f);
+            EXPECT_NEAR ((float) knob.getWidth(),
+                         (float) e.slider (page == 0 ? "decay" : "roomSize").getWidth() * scale, 2.0f);
         }
     }
 

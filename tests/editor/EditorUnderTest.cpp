@@ -30,13 +30,14 @@ ComponentType& requireChild (juce::Component& parent, const juce::String& what,
 }
 } // namespace
 
-const juce::StringArray EditorUnderTest::frontControls { "focusStrength", "focusRecovery", "preDelay", "decay",
-                                                        "diffusion", "colorAir", "colorWarmth", "inputGain", "mix",
-                                                        "outputGain" };
+const juce::StringArray EditorUnderTest::frontControls { "focusStrength", "focusRecovery", "preDelay",    "decay",
+                                                         "diffusion",     "colorAir",      "colorWarmth", "inputGain",
+                                                         "mix",           "outputGain" };
 
-const juce::StringArray EditorUnderTest::advancedControls { "roomSize", "width", "dampingHiFreq", "dampingHiMult",
-                                                           "dampingLoFreq", "dampingLoMult", "modRate", "modDepth",
-                                                           "eqHiCut", "eqLoCut" };
+const juce::StringArray EditorUnderTest::advancedControls { "roomSize",      "width",         "dampingHiFreq",
+                                                            "dampingHiMult", "dampingLoFreq", "dampingLoMult",
+                                                            "modRate",       "modDepth",      "eqHiCut",
+                                                            "eqLoCut" };
 
 int EditorUnderTest::pageOf (const juce::String& parameterID)
 {

@@ -19,8 +19,7 @@ constexpr juce::int64 newGestureGap = 1000;
 constexpr juce::int64 sameGestureGap = 20;
 } // namespace
 
-HeadlessWindow::HeadlessWindow (juce::Component& contentToShow)
-    : content (contentToShow)
+HeadlessWindow::HeadlessWindow (juce::Component& contentToShow) : content (contentToShow)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (content);
@@ -102,6 +101,5 @@ void HeadlessWindow::pressKey (const juce::KeyPress& key)
 void HeadlessWindow::dispatchPendingMessages()
 {
     while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
+    {}
 }

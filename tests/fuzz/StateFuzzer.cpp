@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (size_t i = 0; i < again.size(); ++i)
         if (again[i] != restored[i])
             Harness::fail ((h.processor.getParameters()[(int) i]->getName (100) + " does not restore to itself: "
-                            + juce::String (restored[i]) + " became " + juce::String (again[i])).toRawUTF8());
+                            + juce::String (restored[i]) + " became " + juce::String (again[i]))
+                               .toRawUTF8());
 
     return 0;
 }

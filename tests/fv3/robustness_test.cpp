@@ -205,7 +205,8 @@ TYPED_TEST(Realtime, ProcessesAt48kHzBeforeAnyRateIsSet)
 // Every supported rate and room size: finite output, and a tail that outlasts the input.
 TYPED_TEST(Realtime, RunsAtEveryRateAndRoomSize)
 {
-    const float rates[] = { 8000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f, 768000.0f };
+    const float rates[] = { 8000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f,
+        768000.0f };
     for (float fs : rates) {
         for (float rs : { 0.01f, 0.5f, 1.0f }) {
             SCOPED_TRACE(testing::Message() << "fs " << fs << " rs " << rs);
@@ -217,7 +218,9 @@ TYPED_TEST(Realtime, RunsAtEveryRateAndRoomSize)
             in.resize(burst + Traits<TypeParam>::tail(fs) / 4, 0.0f);
             const fv3test::Stereo out = fv3test::run(reverb, in, in);
             ASSERT_TRUE(fv3test::allFinite(out));
-            EXPECT_GT(fv3test::energy(out.left, burst + 1, in.size()) + fv3test::energy(out.right, burst + 1, in.size()), 0.0);
+            EXPECT_GT(fv3test::energy(out.left, burst + 1, in.size())
+                    + fv3test::energy(out.right, burst + 1, in.size()),
+                0.0);
         }
     }
 }

@@ -133,8 +133,7 @@ TEST(PlateTank, DcCutCoefficient)
         float coefficient;
     };
     const Case cases[] = {
-        { 48000.0f, 10.0f, 0.997735f },
-        { 44100.0f, 10.0f, 0.997535f },
+        { 48000.0f, 10.0f, 0.997735f }, { 44100.0f, 10.0f, 0.997535f },
         { 48000.0f, 30000.0f, -1.0f }, // clamped to fs / 2
     };
     for (const Case& c : cases) {
@@ -165,7 +164,8 @@ TEST(PlateTank, FirstWetSampleOfAnImpulse)
         tank.setRSFactor(c.rs);
         const fv3test::Stereo wet = wetImpulseResponse(tank, 2048);
         const auto firstNonZero = [](const std::vector<float>& x) {
-            return static_cast<std::size_t>(std::find_if(x.begin(), x.end(), [](float v) { return v != 0.0f; }) - x.begin());
+            return static_cast<std::size_t>(
+                std::find_if(x.begin(), x.end(), [](float v) { return v != 0.0f; }) - x.begin());
         };
         EXPECT_EQ(firstNonZero(wet.left), c.left);
         EXPECT_EQ(firstNonZero(wet.right), c.right);
@@ -253,7 +253,8 @@ TEST(PlateTank, LfoModulatesTheTail)
 
 TEST(PlateTank, GeometryStaysValidAtEveryRateAndRoomSize)
 {
-    const float rates[] = { 8000.0f, 11025.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f, 384000.0f, 705600.0f, 768000.0f };
+    const float rates[] = { 8000.0f, 11025.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f,
+        192000.0f, 384000.0f, 705600.0f, 768000.0f };
     const float sizes[] = { 0.01f, 0.05f, 0.5f, 1.0f };
     for (float fs : rates) {
         fv3::strev_f tank;

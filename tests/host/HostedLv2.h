@@ -37,7 +37,8 @@ public:
             return;
 
         const LV2_Options_Option options[] = {
-            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (blockLength), map (LV2_ATOM__Int), &blockLength },
+            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (blockLength), map (LV2_ATOM__Int),
+              &blockLength },
             { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
         };
         const LV2_Feature mapFeature { LV2_URID__map, &urids };
@@ -142,13 +143,14 @@ public:
     std::string save()
     {
         std::string saved;
-        state->save (handle,
-                     [] (LV2_State_Handle destination, uint32_t, const void* value, size_t size, uint32_t, uint32_t)
-                     {
-                         static_cast<std::string*> (destination)->assign (static_cast<const char*> (value), size);
-                         return LV2_STATE_SUCCESS;
-                     },
-                     &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+        state->save (
+            handle,
+            [] (LV2_State_Handle destination, uint32_t, const void* value, size_t size, uint32_t, uint32_t)
+            {
+                static_cast<std::string*> (destination)->assign (static_cast<const char*> (value), size);
+                return LV2_STATE_SUCCESS;
+            },
+            &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
         return saved;
     }
 
@@ -174,18 +176,19 @@ private:
             LV2_URID key, type;
         } source { value, size, map (std::string (SOLVANE_LV2_URI) + keySuffix), map (typeUri) };
 
-        return state->restore (handle,
-                               [] (LV2_State_Handle from, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
-                               {
-                                   const auto& s = *static_cast<const Source*> (from);
-                                   if (key != s.key)
-                                       return nullptr;
-                                   *size = s.size;
-                                   *type = s.type;
-                                   *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-                                   return s.value;
-                               },
-                               &source, 0, nullptr);
+        return state->restore (
+            handle,
+            [] (LV2_State_Handle from, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
+            {
+                const auto& s = *static_cast<const Source*> (from);
+                if (key != s.key)
+                    return nullptr;
+                *size = s.size;
+                *type = s.type;
+                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                return s.value;
+            },
+            &source, 0, nullptr);
     }
 
     void readReportedValues()
@@ -207,11 +210,15 @@ private:
             const LV2_Atom* value = nullptr;
             lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
             if (property != nullptr && property->type == uridType && value != nullptr && value->type == floatType)
-                reported[reinterpret_cast<const LV2_Atom_URID*> (property)->body] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+                reported[reinterpret_cast<const LV2_Atom_URID*> (property)->body] =
+                    reinterpret_cast<const LV2_Atom_Float*> (value)->body;
         }
     }
 
-    static LV2_URID mapUri (LV2_URID_Map_Handle self, const char* uri) { return static_cast<HostedLv2*> (self)->map (uri); }
+    static LV2_URID mapUri (LV2_URID_Map_Handle self, const char* uri)
+    {
+        return static_cast<HostedLv2*> (self)->map (uri);
+    }
 
     int32_t blockLength;
     std::vector<std::string> uriList;

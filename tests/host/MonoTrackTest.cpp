@@ -22,8 +22,8 @@ using Set = juce::AudioChannelSet;
 struct Settings
 {
     const char* what;
-    float mix;         // %
-    float outputGain;  // dB
+    float mix;        // %
+    float outputGain; // dB
 };
 
 const Settings settingsToTry[] = {
@@ -112,7 +112,8 @@ StereoOutput renderLv2 (const std::vector<float>& signal, const Settings& settin
         for (int channel = 0; channel < 2; ++channel)
         {
             std::copy_n (signal.begin() + (std::ptrdiff_t) start, blockSize, plugin.input (channel).begin());
-            std::fill (plugin.output (channel).begin(), plugin.output (channel).end(), garbageInOutputs ? garbage : 0.0f);
+            std::fill (plugin.output (channel).begin(), plugin.output (channel).end(),
+                       garbageInOutputs ? garbage : 0.0f);
         }
 
         plugin.run (blockSize);

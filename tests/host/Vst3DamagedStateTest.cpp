@@ -144,7 +144,12 @@ TEST_F (Vst3DamagedState, NoDamageCrashesOrSpoilsTheNextValidRestore)
         const char* name;
         Damage damage;
     } damages[] = {
-        { "truncated", [] (Bytes s, std::mt19937& random) { s.resize (random() % s.size()); return s; } },
+        { "truncated",
+          [] (Bytes s, std::mt19937& random)
+          {
+              s.resize (random() % s.size());
+              return s;
+          } },
         { "bits flipped anywhere",
           [] (Bytes s, std::mt19937& random)
           {

@@ -64,10 +64,10 @@ TEST_F (Vst3Host, InstanceListsItsParametersInOrder)
     ASSERT_NE (instance, nullptr);
 
     const char* expectedNames[] = {
-        "Algorithm", "Strength", "Recovery", "PreDelay", "Decay", "Diffuse", "Air", "Warmth",
-        "Space Size", "Space Width", "Freq", "Mult", "Freq", "Mult", "Rate", "Depth", "HiCut",
-        "LoCut", "ER Send", "ER Lvl", "Late Lvl", "In Hi-Cut", "In Lo-Cut", "IN", "MIX", "OUT",
-        "Page", "_i_0001", "_i_0002", "_i_0003", "_i_0004", "_i_0005", "_i_0006", "_i_0007",
+        "Algorithm",   "Strength", "Recovery", "PreDelay",  "Decay",     "Diffuse", "Air",     "Warmth", "Space Size",
+        "Space Width", "Freq",     "Mult",     "Freq",      "Mult",      "Rate",    "Depth",   "HiCut",  "LoCut",
+        "ER Send",     "ER Lvl",   "Late Lvl", "In Hi-Cut", "In Lo-Cut", "IN",      "MIX",     "OUT",    "Page",
+        "_i_0001",     "_i_0002",  "_i_0003",  "_i_0004",   "_i_0005",   "_i_0006", "_i_0007",
     };
 
     // The VST3 wrapper adds a bypass parameter of its own after ours, then the program choice

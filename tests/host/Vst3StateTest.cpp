@@ -9,7 +9,8 @@ namespace
 class Vst3State : public ::testing::Test
 {
 protected:
-    static void setPlainValue (juce::AudioPluginInstance& instance, int index, float plain, float minimum, float maximum)
+    static void setPlainValue (juce::AudioPluginInstance& instance, int index, float plain, float minimum,
+                               float maximum)
     {
         instance.getParameters()[index]->setValueNotifyingHost ((plain - minimum) / (maximum - minimum));
     }
@@ -51,7 +52,8 @@ TEST_F (Vst3State, StateSavedFromOneInstanceRestoresExactlyIntoAnother)
 
     const auto& restored = receiver->getParameters();
     for (const auto& [parameter, value] : edits)
-        EXPECT_NEAR (restored[parameter.index]->getValue(), (value - parameter.minimum) / (parameter.maximum - parameter.minimum), 1.0e-6f)
+        EXPECT_NEAR (restored[parameter.index]->getValue(),
+                     (value - parameter.minimum) / (parameter.maximum - parameter.minimum), 1.0e-6f)
             << "parameter " << parameter.index;
     // Written by the preset the source chose, "Lo-Fi Plate S", and not edited since.
     EXPECT_NEAR (restored[preDelay.index]->getValue(), 12 / preDelay.maximum, 1.0e-6f);

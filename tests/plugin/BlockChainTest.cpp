@@ -1,7 +1,7 @@
-#include "ParameterAccess.h"
 #include "AllocationCounter.h"
-#include "StereoNoise.h"
+#include "ParameterAccess.h"
 #include "SolvanePlateAudioProcessorProbe.h"
+#include "StereoNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,8 @@ TEST (BlockChain, MixBlendsDryAndWetLinearly)
         for (int i = 0; i < input.getNumSamples(); ++i)
         {
             ASSERT_NEAR (dry.getSample (channel, i), input.getSample (channel, i) * gains, 1.0e-6f);
-            ASSERT_NEAR (half.getSample (channel, i), 0.5f * (dry.getSample (channel, i) + wet.getSample (channel, i)), 1.0e-6f);
+            ASSERT_NEAR (half.getSample (channel, i), 0.5f * (dry.getSample (channel, i) + wet.getSample (channel, i)),
+                         1.0e-6f);
             wetEnergy += (double) wet.getSample (channel, i) * wet.getSample (channel, i);
         }
     }
@@ -110,9 +111,9 @@ TEST (BlockChain, RunsAtEveryRateAndBlockSizeAndRingsOut)
 
     // Every rate a host may run, from 8 kHz to 768 kHz: at the highest ones the cuts' poles sit
     // closest to 1, where a single-precision design turns unstable.
-    for (const double sampleRate : { 8000.0, 11025.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0,
-                                     192000.0, 352800.0, 384000.0, 400000.0, 441000.0, 480000.0, 550000.0, 600000.0,
-                                     705600.0, 768000.0 })
+    for (const double sampleRate :
+         { 8000.0, 11025.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0,
+           384000.0, 400000.0, 441000.0, 480000.0, 550000.0, 600000.0, 705600.0, 768000.0 })
     {
         for (const int blockSize : { 1, 17, 64, 256, 4096, 0 })
         {

@@ -45,7 +45,12 @@ const char* const cutIds[] = { "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" };
 
 TEST (ParameterRouting, CutChangeDuringPlaybackGlidesLinearlyToItsTarget)
 {
-    struct Case { const char* id; double sampleRate; float target; };
+    struct Case
+    {
+        const char* id;
+        double sampleRate;
+        float target;
+    };
     const Case cases[] = {
         { "inHiCut", 48000.0, 5000 },
         { "inLoCut", 44100.0, 300 },
@@ -82,7 +87,11 @@ TEST (ParameterRouting, CutChangeDuringPlaybackGlidesLinearlyToItsTarget)
 
 TEST (ParameterRouting, CutChangeBeforePlaybackJumpsAndPreparationGlidesBackToIt)
 {
-    struct Case { const char* id; float target; };
+    struct Case
+    {
+        const char* id;
+        float target;
+    };
     const Case cases[] = { { "inHiCut", 4000 }, { "inLoCut", 250 }, { "eqHiCut", 9000 }, { "eqLoCut", 300 } };
 
     for (const auto& c : cases)
@@ -108,7 +117,12 @@ TEST (ParameterRouting, CutChangeBeforePlaybackJumpsAndPreparationGlidesBackToIt
 
 TEST (ParameterRouting, CutTargetsStayInsideTheAudibleBand)
 {
-    struct Case { const char* id; float requested; float expected; };
+    struct Case
+    {
+        const char* id;
+        float requested;
+        float expected;
+    };
     const Case cases[] = {
         { "inHiCut", 50000, 20000 },
         { "inLoCut", 5, 20 },
@@ -120,7 +134,8 @@ TEST (ParameterRouting, CutTargetsStayInsideTheAudibleBand)
     {
         SolvanePlateAudioProcessor processor;
         processor.parameterChanged (c.id, c.requested);
-        EXPECT_EQ (SolvanePlateAudioProcessorProbe (processor).cutFrequency (c.id).getTargetValue(), c.expected) << c.id;
+        EXPECT_EQ (SolvanePlateAudioProcessorProbe (processor).cutFrequency (c.id).getTargetValue(), c.expected)
+            << c.id;
     }
 }
 
@@ -189,7 +204,11 @@ TEST (ParameterRouting, PageChangeLeavesTheSoundAndEverySettingAsTheyWere)
 
 TEST (ParameterRouting, ChoosingDrumPlateMLoadsItsValuesCutsAndEngineSettings)
 {
-    struct Expected { const char* id; float value; };
+    struct Expected
+    {
+        const char* id;
+        float value;
+    };
     const Expected written[] = {
         { "preDelay", 12 }, { "decay", 1.9f }, { "roomSize", 38 }, { "modDepth", 55 }, { "dampingLoFreq", 80 },
     };
@@ -206,7 +225,8 @@ TEST (ParameterRouting, ChoosingDrumPlateMLoadsItsValuesCutsAndEngineSettings)
         if (playing)
             process (processor, blockSize);
 
-        auto* algorithm = dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("verbAlgo"));
+        auto* algorithm =
+            dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("verbAlgo"));
         EXPECT_EQ (algorithm->getCurrentChoiceName(), "Drum Plate M");
 
         SolvanePlateAudioProcessorProbe probe (processor);

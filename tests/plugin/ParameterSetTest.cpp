@@ -111,8 +111,8 @@ TEST (ParameterSet, ChoiceParametersOfferThePresetNamesAndThePages)
     ASSERT_NE (presets, nullptr);
     ASSERT_NE (pages, nullptr);
 
-    const juce::StringArray families { "Classic", "Bright", "Dark", "Vintage", "Modern",
-                                       "Drum", "Vocal", "Guitar", "Lo-Fi" };
+    const juce::StringArray families { "Classic", "Bright", "Dark",   "Vintage", "Modern",
+                                       "Drum",    "Vocal",  "Guitar", "Lo-Fi" };
     const juce::StringArray sizes { "S", "M", "L" };
     ASSERT_EQ (presets->choices.size(), 27);
     for (int i = 0; i < 27; ++i)
@@ -127,14 +127,15 @@ TEST (ParameterSet, HostNormalisedValuesMapLinearlyOntoEachRange)
 {
     SolvanePlateAudioProcessor processor;
 
-    struct Case { const char* id; float normalised; float plain; };
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        float plain;
+    };
     const Case cases[] = {
-        { "decay", 0.5f, 6.05f },
-        { "inputGain", 0.5f, 0.0f },
-        { "verbAlgo", 0.5f, 13.0f },
-        { "verbAlgo", 1.0f, 26.0f },
-        { "pageNum", 1.0f, 1.0f },
-        { "dampingHiFreq", 0.25f, 5750.0f },
+        { "decay", 0.5f, 6.05f },    { "inputGain", 0.5f, 0.0f }, { "verbAlgo", 0.5f, 13.0f },
+        { "verbAlgo", 1.0f, 26.0f }, { "pageNum", 1.0f, 1.0f },   { "dampingHiFreq", 0.25f, 5750.0f },
         { "dcCut", 1.0f, 200.0f },
     };
 
@@ -174,27 +175,49 @@ TEST (ParameterSet, HostsShowReadableValuesAndReadTextBack)
     const auto parameter = [&processor] (const char* id) { return processor.valueTreeState.getParameter (id); };
     const juce::String minus = juce::String::charToString ((juce::juce_wchar) 0x2212);
 
-    struct Shown { const char* id; float plain; juce::String text; };
+    struct Shown
+    {
+        const char* id;
+        float plain;
+        juce::String text;
+    };
     const Shown shown[] = {
-        { "eqLoCut", 150.0f, "150 Hz" },        { "eqHiCut", 12000.0f, "12.0 kHz" },
-        { "modRate", 0.2f, "0.20 Hz" },         { "decay", 2.4f, "2.40 s" },
-        { "preDelay", 10.0f, "10.0 ms" },       { "focusRecovery", 150.0f, "150 ms" },
-        { "mix", 30.0f, "30 %" },               { "outputGain", -3.0f, minus + "3.0 dB" },
-        { "inputGain", 0.0f, "0.0 dB" },        { "dampingHiMult", 0.5f, "0.50" },
-        { "verbAlgo", 0.0f, "Classic Plate S" }, { "verbAlgo", 16.0f, "Drum Plate M" },
+        { "eqLoCut", 150.0f, "150 Hz" },
+        { "eqHiCut", 12000.0f, "12.0 kHz" },
+        { "modRate", 0.2f, "0.20 Hz" },
+        { "decay", 2.4f, "2.40 s" },
+        { "preDelay", 10.0f, "10.0 ms" },
+        { "focusRecovery", 150.0f, "150 ms" },
+        { "mix", 30.0f, "30 %" },
+        { "outputGain", -3.0f, minus + "3.0 dB" },
+        { "inputGain", 0.0f, "0.0 dB" },
+        { "dampingHiMult", 0.5f, "0.50" },
+        { "verbAlgo", 0.0f, "Classic Plate S" },
+        { "verbAlgo", 16.0f, "Drum Plate M" },
         { "pageNum", 1.0f, "Advanced" },
     };
     for (const auto& c : shown)
         EXPECT_EQ (parameter (c.id)->getText (parameter (c.id)->convertTo0to1 (c.plain), 100), c.text) << c.id;
 
-    struct Typed { const char* id; juce::String text; float plain; };
+    struct Typed
+    {
+        const char* id;
+        juce::String text;
+        float plain;
+    };
     const Typed typed[] = {
-        { "eqHiCut", "12k", 12000.0f },          { "eqHiCut", "12 kHz", 12000.0f },
-        { "eqHiCut", "12000", 12000.0f },        { "eqLoCut", "150 Hz", 150.0f },
-        { "outputGain", minus + "3 dB", -3.0f }, { "outputGain", "-3", -3.0f },
-        { "decay", "2.4 s", 2.4f },              { "decay", "150 ms", 0.15f },
-        { "preDelay", "0.1 s", 100.0f },         { "mix", "30 %", 30.0f },
-        { "verbAlgo", "drum plate m", 16.0f },   { "verbAlgo", "5", 5.0f },
+        { "eqHiCut", "12k", 12000.0f },
+        { "eqHiCut", "12 kHz", 12000.0f },
+        { "eqHiCut", "12000", 12000.0f },
+        { "eqLoCut", "150 Hz", 150.0f },
+        { "outputGain", minus + "3 dB", -3.0f },
+        { "outputGain", "-3", -3.0f },
+        { "decay", "2.4 s", 2.4f },
+        { "decay", "150 ms", 0.15f },
+        { "preDelay", "0.1 s", 100.0f },
+        { "mix", "30 %", 30.0f },
+        { "verbAlgo", "drum plate m", 16.0f },
+        { "verbAlgo", "5", 5.0f },
     };
     for (const auto& c : typed)
     {

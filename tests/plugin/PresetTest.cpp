@@ -14,8 +14,9 @@ namespace
 {
 // The parameters a preset writes, in the order it writes them.
 const char* const presetWrittenIds[] = {
-    "preDelay", "decay", "roomSize", "width", "diffusion", "modRate", "modDepth", "dampingHiMult", "dampingLoMult",
-    "dampingLoFreq", "dampingHiFreq", "earlySend", "earlyLvl", "lateLvl", "inHiCut", "inLoCut", "eqHiCut", "eqLoCut",
+    "preDelay", "decay",         "roomSize",      "width",         "diffusion",     "modRate",
+    "modDepth", "dampingHiMult", "dampingLoMult", "dampingLoFreq", "dampingHiFreq", "earlySend",
+    "earlyLvl", "lateLvl",       "inHiCut",       "inLoCut",       "eqHiCut",       "eqLoCut",
 };
 constexpr size_t presetWrittenCount = std::size (presetWrittenIds);
 
@@ -32,21 +33,28 @@ struct PresetValues
     EngineOnly engine;
 };
 
-const PresetValues classicPlateS { 0, "Classic Plate S",
-    { 10, 1.4f, 30, 100, 88, 0.15f, 30, 0.55f, 0.7f, 120, 3000, 1, 1, 1, 18000, 20, 15000, 20 },
-    { 0.9f, 0.9f, 0.9f, 5, 0.1f, 2.5f, 0.05f } };
-const PresetValues brightPlateM { 4, "Bright Plate M",
-    { 20, 2.6f, 45, 100, 96, 0.2f, 38, 0.85f, 0.75f, 120, 3000, 1, 1, 1, 20000, 20, 18000, 20 },
-    { 0.95f, 0.95f, 0.95f, 5, 0.1f, 2.5f, 0.05f } };
-const PresetValues loFiPlateS { 24, "Lo-Fi Plate S",
-    { 12, 1, 22, 80, 70, 0.12f, 20, 0.25f, 0.4f, 120, 3000, 1, 1, 1, 8000, 120, 6500, 120 },
-    { 0.3f, 0.6f, 0.3f, 40, 0.1f, 2.5f, 0.05f } };
+const PresetValues classicPlateS { 0,
+                                   "Classic Plate S",
+                                   { 10, 1.4f, 30, 100, 88, 0.15f, 30, 0.55f, 0.7f, 120, 3000, 1, 1, 1, 18000, 20,
+                                     15000, 20 },
+                                   { 0.9f, 0.9f, 0.9f, 5, 0.1f, 2.5f, 0.05f } };
+const PresetValues brightPlateM { 4,
+                                  "Bright Plate M",
+                                  { 20, 2.6f, 45, 100, 96, 0.2f, 38, 0.85f, 0.75f, 120, 3000, 1, 1, 1, 20000, 20, 18000,
+                                    20 },
+                                  { 0.95f, 0.95f, 0.95f, 5, 0.1f, 2.5f, 0.05f } };
+const PresetValues loFiPlateS { 24,
+                                "Lo-Fi Plate S",
+                                { 12, 1, 22, 80, 70, 0.12f, 20, 0.25f, 0.4f, 120, 3000, 1, 1, 1, 8000, 120, 6500, 120 },
+                                { 0.3f, 0.6f, 0.3f, 40, 0.1f, 2.5f, 0.05f } };
 
 // Values no preset writes, all away from their defaults so that a load that touched them shows.
 const std::pair<const char*, float> untouchedEdits[] = {
-    { "mix", 37 }, { "inputGain", -5.5f }, { "outputGain", 3.25f }, { "focusStrength", 20 }, { "focusRecovery", 400 },
-    { "colorAir", 15 }, { "colorWarmth", 25 }, { "pageNum", 1 }, { "inDamp", 0.77f }, { "tankDamp", 0.66f },
-    { "outDamp", 0.55f }, { "dcCut", 150 }, { "spinDiff", 0.45f }, { "spinLim", 7 }, { "wander", 0.8f },
+    { "mix", 37 },           { "inputGain", -5.5f },   { "outputGain", 3.25f },
+    { "focusStrength", 20 }, { "focusRecovery", 400 }, { "colorAir", 15 },
+    { "colorWarmth", 25 },   { "pageNum", 1 },         { "inDamp", 0.77f },
+    { "tankDamp", 0.66f },   { "outDamp", 0.55f },     { "dcCut", 150 },
+    { "spinDiff", 0.45f },   { "spinLim", 7 },         { "wander", 0.8f },
 };
 
 constexpr double sampleRate = 48000.0;
@@ -118,19 +126,32 @@ TEST (Presets, NewInstanceRunsClassicPlateSOverTheParameterDefaults)
     ASSERT_NE (algorithm, nullptr);
     EXPECT_EQ (algorithm->getCurrentChoiceName(), "Classic Plate S");
 
-    struct Case { const char* id; float loaded; float defaultValue; };
-    const Case cases[] = { { "decay", 1.4f, 1.5f }, { "preDelay", 10, 0 }, { "roomSize", 30, 50 }, { "eqHiCut", 15000, 12000 } };
+    struct Case
+    {
+        const char* id;
+        float loaded;
+        float defaultValue;
+    };
+    const Case cases[] = {
+        { "decay", 1.4f, 1.5f }, { "preDelay", 10, 0 }, { "roomSize", 30, 50 }, { "eqHiCut", 15000, 12000 }
+    };
     for (const auto& c : cases)
     {
         auto& param = parameter (processor, c.id);
         EXPECT_NEAR (plainValue (processor, c.id), c.loaded, toleranceOf (processor, c.id)) << c.id;
-        EXPECT_NEAR (param.convertFrom0to1 (param.getDefaultValue()), c.defaultValue, toleranceOf (processor, c.id)) << c.id;
+        EXPECT_NEAR (param.convertFrom0to1 (param.getDefaultValue()), c.defaultValue, toleranceOf (processor, c.id))
+            << c.id;
     }
 }
 
 TEST (Presets, LoadWritesItsValuesAndEngineSettingsAndLeavesTheRestAlone)
 {
-    struct Case { const char* what; const PresetValues& preset; bool playing; };
+    struct Case
+    {
+        const char* what;
+        const PresetValues& preset;
+        bool playing;
+    };
     const Case cases[] = {
         { "before playback", brightPlateM, false },
         { "during playback", loFiPlateS, true },
@@ -186,7 +207,11 @@ TEST (Presets, IndexOutsideTheTableChangesNoParameterAndNoEngineSetting)
 
 TEST (Presets, ChoosingTheCurrentPresetAgainReloadsNothing)
 {
-    struct Case { const char* what; int current; };
+    struct Case
+    {
+        const char* what;
+        int current;
+    };
     const Case cases[] = { { "the constructor's preset", 0 }, { "a chosen preset", 7 } };
 
     for (const auto& c : cases)
@@ -208,7 +233,8 @@ TEST (Presets, ChoosingTheCurrentPresetAgainReloadsNothing)
 
         EXPECT_EQ (counter.calls, 0);
         EXPECT_FLOAT_EQ (plainValue (processor, "decay"), 9);
-        EXPECT_EQ (SolvanePlateAudioProcessorProbe (processor).engineSettings().changeCounter, settingsBefore.changeCounter);
+        EXPECT_EQ (SolvanePlateAudioProcessorProbe (processor).engineSettings().changeCounter,
+                   settingsBefore.changeCounter);
         processor.valueTreeState.removeParameterListener ("verbAlgo", &counter);
     }
 }
@@ -225,9 +251,11 @@ TEST (Presets, HostHearsOfEveryWrittenParameterOnceAndOfNoGesture)
         std::set<juce::String> expected;
     };
     const Case cases[] = {
-        { "loading a different preset", [] (auto& p) { p.loadPreset (4); },
+        { "loading a different preset",
+          [] (auto& p) { p.loadPreset (4); },
           { std::begin (presetWrittenIds), std::end (presetWrittenIds) } },
-        { "loading the values already in place", [] (auto& p) { p.loadPreset (0); },
+        { "loading the values already in place",
+          [] (auto& p) { p.loadPreset (0); },
           { std::begin (presetWrittenIds), std::end (presetWrittenIds) } },
         { "choosing a preset through the parameter", [] (auto& p) { selectPreset (p, 16); }, withAlgorithm },
         { "an index outside the table", [] (auto& p) { p.loadPreset (27); }, {} },
@@ -286,7 +314,12 @@ TEST (Presets, ChoosingAPresetSilencesTheRingingTail)
     const auto ringing = tailAfter ([] (auto&) {});
     ASSERT_GT (ringing, 1.0e-3f);
 
-    struct Case { const char* what; std::function<void (SolvanePlateAudioProcessor&)> action; bool silenced; };
+    struct Case
+    {
+        const char* what;
+        std::function<void (SolvanePlateAudioProcessor&)> action;
+        bool silenced;
+    };
     const Case cases[] = {
         { "another preset", [] (auto& p) { selectPreset (p, 26); }, true },
         { "an index below the table", [] (auto& p) { p.loadPreset (-1); }, true },

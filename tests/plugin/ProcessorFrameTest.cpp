@@ -20,11 +20,17 @@ TEST (ProcessorFrame, AcceptsOnlyMonoOrStereoIntoStereo)
 {
     SolvanePlateAudioProcessor processor;
 
-    struct Case { const char* what; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        juce::AudioProcessor::BusesLayout layout;
+        bool accepted;
+    };
     const Case cases[] = {
         { "mono to stereo", layoutOf ({ Set::mono() }, { Set::stereo() }), true },
         { "stereo to stereo", layoutOf ({ Set::stereo() }, { Set::stereo() }), true },
-        { "stereo to stereo, extra buses ignored", layoutOf ({ Set::stereo(), Set::create5point1() }, { Set::stereo(), Set::mono() }), true },
+        { "stereo to stereo, extra buses ignored",
+          layoutOf ({ Set::stereo(), Set::create5point1() }, { Set::stereo(), Set::mono() }), true },
         { "stereo to mono", layoutOf ({ Set::stereo() }, { Set::mono() }), false },
         { "mono to mono", layoutOf ({ Set::mono() }, { Set::mono() }), false },
         { "stereo to 5.1", layoutOf ({ Set::stereo() }, { Set::create5point1() }), false },
@@ -69,7 +75,8 @@ TEST (ProcessorFrame, AnswersTheHostsPropertyQueries)
 TEST (ProcessorFrame, OffersTheFactoryPresetsAsPrograms)
 {
     SolvanePlateAudioProcessor processor;
-    const auto* presetChoice = dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("verbAlgo"));
+    const auto* presetChoice =
+        dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("verbAlgo"));
     ASSERT_NE (presetChoice, nullptr);
 
     ASSERT_EQ (processor.getNumPrograms(), presetChoice->choices.size());

@@ -16,10 +16,11 @@ using Bytes = std::vector<juce::uint8>;
 
 // Every parameter ID, in ascending byte order.
 const char* const sortedIds[] = {
-    "colorAir", "colorWarmth", "dampingHiFreq", "dampingHiMult", "dampingLoFreq", "dampingLoMult", "dcCut", "decay",
-    "diffusion", "earlyLvl", "earlySend", "eqHiCut", "eqLoCut", "focusRecovery", "focusStrength", "inDamp", "inHiCut",
-    "inLoCut", "inputGain", "lateLvl", "mix", "modDepth", "modRate", "outDamp", "outputGain", "pageNum", "preDelay",
-    "roomSize", "spinDiff", "spinLim", "tankDamp", "verbAlgo", "wander", "width",
+    "colorAir",      "colorWarmth", "dampingHiFreq", "dampingHiMult", "dampingLoFreq", "dampingLoMult", "dcCut",
+    "decay",         "diffusion",   "earlyLvl",      "earlySend",     "eqHiCut",       "eqLoCut",       "focusRecovery",
+    "focusStrength", "inDamp",      "inHiCut",       "inLoCut",       "inputGain",     "lateLvl",       "mix",
+    "modDepth",      "modRate",     "outDamp",       "outputGain",    "pageNum",       "preDelay",      "roomSize",
+    "spinDiff",      "spinLim",     "tankDamp",      "verbAlgo",      "wander",        "width",
 };
 constexpr int parameterCount = (int) std::size (sortedIds);
 
@@ -57,7 +58,8 @@ Bytes wrap (const std::string& xml, std::optional<juce::uint32> lengthField = {}
 
 std::unique_ptr<juce::XmlElement> xmlOf (const Bytes& blob)
 {
-    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (blob.data()) + 8, (int) blob.size() - 9));
+    return juce::parseXML (
+        juce::String::fromUTF8 (reinterpret_cast<const char*> (blob.data()) + 8, (int) blob.size() - 9));
 }
 
 void playSilence (SolvanePlateAudioProcessor& p)
@@ -144,7 +146,8 @@ TEST (State, FreshInstanceWritesTheBinaryXmlWrapperWithEveryParameterInIdOrder)
 
 TEST (State, RestoreTakesWhatAWellFormedBlobHoldsAndIgnoresTheRest)
 {
-    const std::string mixOnly = R"(<?xml version="1.0" encoding="UTF-8"?><PARAMS><PARAM id="mix" value="50.0"/></PARAMS>)";
+    const std::string mixOnly =
+        R"(<?xml version="1.0" encoding="UTF-8"?><PARAMS><PARAM id="mix" value="50.0"/></PARAMS>)";
     const auto mixBlob = wrap (mixOnly);
     auto wrongMagic = mixBlob;
     wrongMagic[3] = '?';
@@ -168,13 +171,23 @@ TEST (State, RestoreTakesWhatAWellFormedBlobHoldsAndIgnoresTheRest)
         { "text that is no XML", wrap ("mix=50"), {} },
         { "an attribute given twice", wrap (R"(<PARAMS><PARAM id="mix" value="" value="50"/></PARAMS>)"), {} },
         { "length field beyond the data", wrap (mixOnly, 0x7fffffffu), { { "mix", 50 } } },
-        { "foreign root with one child", wrap (R"(<Other><PARAM id="mix" value="50"/></Other>)"), { { "mix", 50 } }, "Other" },
+        { "foreign root with one child",
+          wrap (R"(<Other><PARAM id="mix" value="50"/></Other>)"),
+          { { "mix", 50 } },
+          "Other" },
         { "value above the range", wrap (R"(<PARAMS><PARAM id="decay" value="99"/></PARAMS>)"), { { "decay", 12 } } },
-        { "value below the range", wrap (R"(<PARAMS><PARAM id="eqHiCut" value="-5"/></PARAMS>)"), { { "eqHiCut", 1000 } } },
-        { "exponents past any int", wrap (R"(<PARAMS><PARAM id="decay" value="1e99999999999"/><PARAM id="mix" value=" -2.5E-0000099999999999x"/></PARAMS>)"),
+        { "value below the range",
+          wrap (R"(<PARAMS><PARAM id="eqHiCut" value="-5"/></PARAMS>)"),
+          { { "eqHiCut", 1000 } } },
+        { "exponents past any int",
+          wrap (
+              R"(<PARAMS><PARAM id="decay" value="1e99999999999"/><PARAM id="mix" value=" -2.5E-0000099999999999x"/></PARAMS>)"),
           { { "decay", 12 }, { "mix", 0 } } },
-        { "child with an unknown id", wrap (R"(<PARAMS><PARAM id="gone" value="&lt;3 &amp; &#x41;&#66;"/><PARAM id="mix" value="50"/></PARAMS>)"),
-          { { "mix", 50 } }, "PARAMS", parameterCount + 1 },
+        { "child with an unknown id",
+          wrap (R"(<PARAMS><PARAM id="gone" value="&lt;3 &amp; &#x41;&#66;"/><PARAM id="mix" value="50"/></PARAMS>)"),
+          { { "mix", 50 } },
+          "PARAMS",
+          parameterCount + 1 },
         { "the current preset with its decay edited", save (longerDecaySource), { { "decay", 5 } } },
     };
 
@@ -215,16 +228,31 @@ TEST (State, RestoreKeepsOnlyEachParametersIdAndValue)
         float mix;
     };
     const Case cases[] = {
-        { "attributes on the root and on a parameter", R"(<PARAMS junk="1"><PARAM id="mix" value="50" extra="x"/></PARAMS>)", 50 },
-        { "40000 attributes on a parameter", "<PARAMS><PARAM id=\"mix\" value=\"50\"" + manyAttributes + "/></PARAMS>", 50 },
-        { "40000 attributes on the root", "<PARAMS" + manyAttributes + R"(><PARAM id="mix" value="50"/></PARAMS>)", 50 },
-        { "text and elements inside a parameter", R"(<PARAMS><PARAM id="mix" value="50">text<deep a="1"/></PARAM></PARAMS>)", 50 },
+        { "attributes on the root and on a parameter",
+          R"(<PARAMS junk="1"><PARAM id="mix" value="50" extra="x"/></PARAMS>)", 50 },
+        { "40000 attributes on a parameter", "<PARAMS><PARAM id=\"mix\" value=\"50\"" + manyAttributes + "/></PARAMS>",
+          50 },
+        { "40000 attributes on the root", "<PARAMS" + manyAttributes + R"(><PARAM id="mix" value="50"/></PARAMS>)",
+          50 },
+        { "text and elements inside a parameter",
+          R"(<PARAMS><PARAM id="mix" value="50">text<deep a="1"/></PARAM></PARAMS>)", 50 },
         { "a value that is letters", R"(<PARAMS><PARAM id="mix" value="abc"/></PARAMS>)", 35 },
         { "an empty value", R"(<PARAMS><PARAM id="mix" value=""/></PARAMS>)", 35 },
         { "no value", R"(<PARAMS><PARAM id="mix"/></PARAMS>)", 35 },
         { "infinity written out", R"(<PARAMS><PARAM id="mix" value="inf"/></PARAMS>)", 35 },
-        { "a state of more than a megabyte", "<PARAMS>" + std::string (1 << 20, ' ') + R"(<PARAM id="mix" value="50"/></PARAMS>)", 35 },
-        { "an entity flood of more than a megabyte", R"(<PARAMS><PARAM id="mix" value="50" a=")" + [] { std::string t; for (int i = 0; i < 250000; ++i) t += "&amp;"; return t; }() + R"("/></PARAMS>)", 35 },
+        { "a state of more than a megabyte",
+          "<PARAMS>" + std::string (1 << 20, ' ') + R"(<PARAM id="mix" value="50"/></PARAMS>)", 35 },
+        { "an entity flood of more than a megabyte",
+          R"(<PARAMS><PARAM id="mix" value="50" a=")" +
+              []
+              {
+                  std::string t;
+                  for (int i = 0; i < 250000; ++i)
+                      t += "&amp;";
+                  return t;
+              }()
+              + R"("/></PARAMS>)",
+          35 },
     };
 
     for (const auto& c : cases)
@@ -273,9 +301,14 @@ TEST (State, RoundTripRestoresEveryStoredValueAndTheStoredPresetsEngineSettings)
         { "an edited instance into a new one",
           [] (auto& p)
           {
-              for (const auto& [id, value] : { std::pair { "decay", 3.3f }, { "mix", 42.0f }, { "eqLoCut", 250.0f },
-                                               { "pageNum", 1.0f }, { "dcCut", 77.0f }, { "inputGain", -6.5f },
-                                               { "colorAir", 12.5f }, { "width", 61.0f } })
+              for (const auto& [id, value] : { std::pair { "decay", 3.3f },
+                                               { "mix", 42.0f },
+                                               { "eqLoCut", 250.0f },
+                                               { "pageNum", 1.0f },
+                                               { "dcCut", 77.0f },
+                                               { "inputGain", -6.5f },
+                                               { "colorAir", 12.5f },
+                                               { "width", 61.0f } })
                   setPlainValue (p, id, value);
           },
           nothing, false, classicPlate },
@@ -288,8 +321,7 @@ TEST (State, RoundTripRestoresEveryStoredValueAndTheStoredPresetsEngineSettings)
               setPlainValue (p, "width", 12);
           },
           nothing, true, loFiPlate },
-        { "the first preset into an instance playing another",
-          [] (auto& p) { setPlainValue (p, "decay", 2.2f); },
+        { "the first preset into an instance playing another", [] (auto& p) { setPlainValue (p, "decay", 2.2f); },
           [] (auto& p) { setPlainValue (p, "verbAlgo", 24); }, true, classicPlate },
     };
 
@@ -326,7 +358,8 @@ TEST (State, HostileBlobsNeitherCrashNorLeaveAParameterOutsideItsRange)
 
     std::vector<std::pair<std::string, Bytes>> blobs;
     for (size_t length = 0; length <= valid.size(); ++length)
-        blobs.emplace_back ("first " + std::to_string (length) + " bytes", Bytes (valid.begin(), valid.begin() + (long) length));
+        blobs.emplace_back ("first " + std::to_string (length) + " bytes",
+                            Bytes (valid.begin(), valid.begin() + (long) length));
 
     juce::Random random (2024);
     for (int i = 0; i < 2000; ++i)
@@ -351,8 +384,8 @@ TEST (State, HostileBlobsNeitherCrashNorLeaveAParameterOutsideItsRange)
             xml += "<PARAM id=\"" + (id.empty() ? std::string (parameterId) : id) + "\" value=\"" + value + "\"/>";
         return xml + "</PARAMS>";
     };
-    for (const auto* value : { "1e999", "-1e999", "1e-999", "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "",
-                               "abc", "0x7f", "-0", "1e38", "-3.4e38", "\xff\xfe", "\xc0\x80", "5\x80\x80", "\xe2\x82" })
+    for (const auto* value : { "1e999", "-1e999", "1e-999", "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "", "abc",
+                               "0x7f", "-0", "1e38", "-3.4e38", "\xff\xfe", "\xc0\x80", "5\x80\x80", "\xe2\x82" })
         blobs.emplace_back (std::string ("every value ") + value, wrap (document (value)));
     blobs.emplace_back ("a million digits", wrap (document (std::string (1000000, '9'))));
     blobs.emplace_back ("an id of 100000 characters", wrap (document ("1", std::string (100000, 'd'))));
@@ -367,7 +400,8 @@ TEST (State, HostileBlobsNeitherCrashNorLeaveAParameterOutsideItsRange)
     };
     const auto nested = [&repeated] (const std::string& open, const std::string& close, int depth)
     {
-        return wrap ("<PARAMS>" + repeated (open, depth) + repeated (close, depth) + R"(<PARAM id="mix" value="1"/></PARAMS>)");
+        return wrap ("<PARAMS>" + repeated (open, depth) + repeated (close, depth)
+                     + R"(<PARAM id="mix" value="1"/></PARAMS>)");
     };
     blobs.emplace_back ("nested 200000 deep", nested ("<a>", "</a>", 200000));
     blobs.emplace_back ("nested under attributes that close tags", nested ("<a v=\"/>\">", "</a>", 200000));
@@ -381,8 +415,9 @@ TEST (State, HostileBlobsNeitherCrashNorLeaveAParameterOutsideItsRange)
     blobs.emplace_back ("broken UTF-8 sequences at the end", wrap ("<?xml " + repeated ("\xff", 64) + "?>"));
     blobs.emplace_back ("text after a processing instruction inside an element",
                         wrap (R"(<PARAMS><?pi?>text<PARAM id="mix" value="1"/></PARAMS>)"));
-    blobs.emplace_back ("an entity that contains itself",
-                        wrap (R"(<?xml version="1.0"?><!DOCTYPE PARAMS [<!ENTITY e "<a>&e;</a>">]><PARAMS>&e;</PARAMS>)"));
+    blobs.emplace_back (
+        "an entity that contains itself",
+        wrap (R"(<?xml version="1.0"?><!DOCTYPE PARAMS [<!ENTITY e "<a>&e;</a>">]><PARAMS>&e;</PARAMS>)"));
 
     source.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> buffer (2, 32);

@@ -1,6 +1,6 @@
-#include "StageSpec.h"
 #include "ParameterAccess.h"
 #include "SolvanePlateAudioProcessorProbe.h"
+#include "StageSpec.h"
 #include "StereoNoise.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,9 @@ using Settings = std::vector<std::pair<const char*, float>>;
 
 // Settings under which every stage of the chain changes the sound.
 const Settings everyStageAudible = {
-    { "inputGain", 6.0f }, { "inLoCut", 200.0f }, { "inHiCut", 6000.0f }, { "eqLoCut", 300.0f },
-    { "eqHiCut", 5000.0f }, { "focusStrength", 60.0f }, { "focusRecovery", 100.0f }, { "colorAir", 70.0f },
-    { "colorWarmth", 80.0f }, { "mix", 60.0f }, { "outputGain", -3.0f },
+    { "inputGain", 6.0f },    { "inLoCut", 200.0f },      { "inHiCut", 6000.0f },      { "eqLoCut", 300.0f },
+    { "eqHiCut", 5000.0f },   { "focusStrength", 60.0f }, { "focusRecovery", 100.0f }, { "colorAir", 70.0f },
+    { "colorWarmth", 80.0f }, { "mix", 60.0f },           { "outputGain", -3.0f },
 };
 
 // Loud and quiet stretches, so that the focus both ducks and lets go.
@@ -63,7 +63,10 @@ double energy (const juce::AudioBuffer<float>& audio, int channel, int from, int
     return sum;
 }
 
-double decibels (double ratio) { return 10.0 * std::log10 (ratio); }
+double decibels (double ratio)
+{
+    return 10.0 * std::log10 (ratio);
+}
 
 // An impulse once the cut filters have glided from where preparing leaves them to their targets.
 constexpr int impulseAt = 4800;
@@ -108,7 +111,8 @@ TEST (WholeChain, OutputIsTheDocumentedChainOfItsStages)
     air.prepare (stageSpec (sampleRate, 2));
     warmth.prepare (stageSpec (sampleRate, 2, blockSize));
 
-    const auto gain = [&processor] (const char* id) { return juce::Decibels::decibelsToGain (plainValue (processor, id)); };
+    const auto gain = [&processor] (const char* id)
+    { return juce::Decibels::decibelsToGain (plainValue (processor, id)); };
     const float mix = plainValue (processor, "mix") * 0.01f;
 
     const auto input = burstyNoise (24 * blockSize);
@@ -147,7 +151,8 @@ TEST (WholeChain, OutputIsTheDocumentedChainOfItsStages)
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < blockSize; ++i)
             {
-                const auto expected = (dry.getSample (channel, i) * (1.0f - mix) + wet.getSample (channel, i) * mix) * gain ("outputGain");
+                const auto expected = (dry.getSample (channel, i) * (1.0f - mix) + wet.getSample (channel, i) * mix)
+                                      * gain ("outputGain");
                 ASSERT_NEAR (actual.getSample (channel, start + i), expected, 1.0e-6f)
                     << "channel " << channel << ", sample " << start + i;
             }
@@ -169,8 +174,10 @@ TEST (WholeChain, EitherInputSideReverberatesAlike)
     const auto otherSide = energy (earlyFromLeft, 1, 0, earlyEnd) / energy (earlyFromRight, 0, 0, earlyEnd);
     EXPECT_NEAR (decibels (sameSide), 0.0, 0.5);
     EXPECT_NEAR (decibels (otherSide), 0.0, 0.5);
-    EXPECT_GT (energy (earlyFromLeft, 0, 0, earlyEnd), 4.0 * energy (earlyFromLeft, 1, 0, earlyEnd)) << "the left input reflects mostly left";
-    EXPECT_GT (energy (earlyFromRight, 1, 0, earlyEnd), 4.0 * energy (earlyFromRight, 0, 0, earlyEnd)) << "the right input reflects mostly right";
+    EXPECT_GT (energy (earlyFromLeft, 0, 0, earlyEnd), 4.0 * energy (earlyFromLeft, 1, 0, earlyEnd))
+        << "the left input reflects mostly left";
+    EXPECT_GT (energy (earlyFromRight, 1, 0, earlyEnd), 4.0 * energy (earlyFromRight, 0, 0, earlyEnd))
+        << "the right input reflects mostly right";
 
     const auto lateFromLeft = processFresh (lateOnly, impulseOn (0, length));
     const auto lateFromRight = processFresh (lateOnly, impulseOn (1, length));
@@ -211,14 +218,17 @@ TEST (WholeChain, APresetChangeDuringPlaybackDoesNotClick)
         juce::AudioBuffer<float> audio (2, length);
         for (int i = 0; i < length; ++i)
             for (int channel = 0; channel < 2; ++channel)
-                audio.setSample (channel, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 150.0f * (float) i / (float) sampleRate));
+                audio.setSample (
+                    channel, i,
+                    0.5f * std::sin (juce::MathConstants<float>::twoPi * 150.0f * (float) i / (float) sampleRate));
 
         juce::MidiBuffer midi;
         for (int start = 0; start < length; start += blockSize)
         {
             if (start == changeAt)
                 setPlainValue (processor, "verbAlgo", 5.0f);
-            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, length - start));
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start,
+                                            juce::jmin (blockSize, length - start));
             processor.processBlock (block, midi);
         }
 

@@ -20,8 +20,10 @@ TEST (Concurrency, AudioStaysFiniteWhilePresetsCutsAndStateChangeOnOtherThreads)
     auto& state = processor.valueTreeState;
     auto* algorithm = state.getParameter ("verbAlgo");
     juce::RangedAudioParameter* cuts[] = {
-        state.getParameter ("inHiCut"), state.getParameter ("inLoCut"),
-        state.getParameter ("eqHiCut"), state.getParameter ("eqLoCut"),
+        state.getParameter ("inHiCut"),
+        state.getParameter ("inLoCut"),
+        state.getParameter ("eqHiCut"),
+        state.getParameter ("eqLoCut"),
     };
 
     std::atomic<int> threadsReady { 0 };
@@ -35,57 +37,60 @@ TEST (Concurrency, AudioStaysFiniteWhilePresetsCutsAndStateChangeOnOtherThreads)
             std::this_thread::yield();
     };
 
-    std::thread audio ([&]
-    {
-        waitForEveryone();
-        juce::Random random (11);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (int block = 0; block < blocksToPlay; ++block)
+    std::thread audio (
+        [&]
         {
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+            waitForEveryone();
+            juce::Random random (11);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            for (int block = 0; block < blocksToPlay; ++block)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample (channel, i, random.nextFloat() - 0.5f);
 
-            processor.processBlock (buffer, midi);
+                processor.processBlock (buffer, midi);
 
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    if (! std::isfinite (buffer.getSample (channel, i)))
-                        ++nonFiniteSamples;
-        }
-        audioFinished = true;
-    });
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        if (! std::isfinite (buffer.getSample (channel, i)))
+                            ++nonFiniteSamples;
+            }
+            audioFinished = true;
+        });
 
-    std::thread automation ([&]
-    {
-        waitForEveryone();
-        juce::Random random (12);
-        while (! audioFinished)
+    std::thread automation (
+        [&]
         {
-            algorithm->setValueNotifyingHost (algorithm->convertTo0to1 ((float) random.nextInt (27)));
-            ++presetChanges;
-            for (auto* cut : cuts)
-                cut->setValueNotifyingHost (random.nextFloat());
-            std::this_thread::yield();
-        }
-    });
+            waitForEveryone();
+            juce::Random random (12);
+            while (! audioFinished)
+            {
+                algorithm->setValueNotifyingHost (algorithm->convertTo0to1 ((float) random.nextInt (27)));
+                ++presetChanges;
+                for (auto* cut : cuts)
+                    cut->setValueNotifyingHost (random.nextFloat());
+                std::this_thread::yield();
+            }
+        });
 
-    std::thread session ([&]
-    {
-        waitForEveryone();
-        juce::MemoryBlock previous;
-        processor.getStateInformation (previous);
-        while (! audioFinished)
+    std::thread session (
+        [&]
         {
-            juce::MemoryBlock current;
-            processor.getStateInformation (current);
-            processor.setStateInformation (previous.getData(), (int) previous.getSize());
-            previous = current;
-            ++restores;
-            std::this_thread::yield();
-        }
-    });
+            waitForEveryone();
+            juce::MemoryBlock previous;
+            processor.getStateInformation (previous);
+            while (! audioFinished)
+            {
+                juce::MemoryBlock current;
+                processor.getStateInformation (current);
+                processor.setStateInformation (previous.getData(), (int) previous.getSize());
+                previous = current;
+                ++restores;
+                std::this_thread::yield();
+            }
+        });
 
     audio.join();
     automation.join();

@@ -74,6 +74,12 @@ ScopedAllocationCount::ScopedAllocationCount()
     countingOnThisThread = true;
 }
 
-ScopedAllocationCount::~ScopedAllocationCount() { countingOnThisThread = wasCounting; }
+ScopedAllocationCount::~ScopedAllocationCount()
+{
+    countingOnThisThread = wasCounting;
+}
 
-std::size_t ScopedAllocationCount::allocations() const { return allocationsOnThisThread - startCount; }
+std::size_t ScopedAllocationCount::allocations() const
+{
+    return allocationsOnThisThread - startCount;
+}

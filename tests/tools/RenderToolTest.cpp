@@ -26,16 +26,16 @@ namespace
 struct RunResult
 {
     int exitCode;
-    juce::String output;  // stdout and stderr together
+    juce::String output; // stdout and stderr together
 };
 
 // How the renderer's process is set up before it starts, as a user's shell or a full disk would.
 struct ChildSetup
 {
-    std::optional<rlim_t> fileSizeLimit;     // bytes; writes past it fail with EFBIG
-    const char* standardOutput = nullptr;    // a file to write stdout to instead of the captured pipe
-    bool unprivileged = false;               // when run as root, run as nobody so file modes apply
-    int ignoredSignal = 0;                   // inherited as ignored, as under nohup
+    std::optional<rlim_t> fileSizeLimit;  // bytes; writes past it fail with EFBIG
+    const char* standardOutput = nullptr; // a file to write stdout to instead of the captured pipe
+    bool unprivileged = false;            // when run as root, run as nobody so file modes apply
+    int ignoredSignal = 0;                // inherited as ignored, as under nohup
 };
 
 // The renderer as a child process, with its pid at hand for signals.
@@ -74,7 +74,8 @@ public:
                     _exit (126);
             }
             constexpr uid_t nobody = 65534;
-            if (setup.unprivileged && geteuid() == 0 && (setgroups (0, nullptr) != 0 || setgid (nobody) != 0 || setuid (nobody) != 0))
+            if (setup.unprivileged && geteuid() == 0
+                && (setgroups (0, nullptr) != 0 || setgid (nobody) != 0 || setuid (nobody) != 0))
                 _exit (126);
             execv (argv[0], argv.data());
             _exit (127);
@@ -162,7 +163,7 @@ std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& file)
 void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bits)
 {
     auto format = formatFor (file);
-    ASSERT_TRUE (file.deleteFile());  // a FileOutputStream appends to an existing file
+    ASSERT_TRUE (file.deleteFile()); // a FileOutputStream appends to an existing file
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     ASSERT_TRUE (stream->openedOk());
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -177,7 +178,8 @@ Audio read (std::unique_ptr<juce::AudioFormatReader> reader)
     if (reader == nullptr)
         return {};
 
-    Audio audio { juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples), reader->sampleRate };
+    Audio audio { juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples),
+                  reader->sampleRate };
     reader->read (&audio.samples, 0, audio.samples.getNumSamples(), 0, true, true);
     return audio;
 }
@@ -193,7 +195,8 @@ Audio readAudio (const juce::File& file)
 // well-formed file decodes.
 Audio readAudio (const juce::File& file, juce::AudioFormat& format)
 {
-    return read (std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (file.createInputStream().release(), true)));
+    return read (
+        std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (file.createInputStream().release(), true)));
 }
 
 // The bytes of a file assembled field by field, so that a header can hold any value at all,
@@ -273,7 +276,8 @@ Bytes aiffChunk (const char* id, const Bytes& body, std::optional<juce::uint32> 
     return chunk (id, body, true, declaredSize);
 }
 
-Bytes wavFile (std::initializer_list<Bytes> chunks, std::optional<juce::uint32> riffSize = {}, const char* form = "RIFF")
+Bytes wavFile (std::initializer_list<Bytes> chunks, std::optional<juce::uint32> riffSize = {},
+               const char* form = "RIFF")
 {
     Bytes body;
     body.text ("WAVE");
@@ -284,15 +288,26 @@ Bytes wavFile (std::initializer_list<Bytes> chunks, std::optional<juce::uint32> 
 
 Bytes wavFormat (juce::uint32 tag, juce::uint32 channels, juce::uint32 rate, juce::uint32 bits)
 {
-    return Bytes().le (tag, 2).le (channels, 2).le (rate, 4).le ((juce::uint64) rate * channels * bits / 8, 4)
-                  .le (channels * bits / 8, 2).le (bits, 2);
+    return Bytes()
+        .le (tag, 2)
+        .le (channels, 2)
+        .le (rate, 4)
+        .le ((juce::uint64) rate * channels * bits / 8, 4)
+        .le (channels * bits / 8, 2)
+        .le (bits, 2);
 }
 
 // WAVE_FORMAT_EXTENSIBLE, whose subformat GUID carries the real format tag.
 Bytes extensibleFormat (juce::uint32 tag, juce::uint32 channels, juce::uint32 rate, juce::uint32 bits)
 {
-    return wavFormat (0xfffe, channels, rate, bits).le (22, 2).le (bits, 2).le (channels == 1 ? 4 : 3, 4)
-               .le (tag, 4).le (0, 2).le (0x10, 2).be (0x800000aa00389b71, 8);
+    return wavFormat (0xfffe, channels, rate, bits)
+        .le (22, 2)
+        .le (bits, 2)
+        .le (channels == 1 ? 4 : 3, 4)
+        .le (tag, 4)
+        .le (0, 2)
+        .le (0x10, 2)
+        .be (0x800000aa00389b71, 8);
 }
 
 Bytes aiffFile (std::initializer_list<Bytes> chunks, bool aifc, std::optional<juce::uint32> formSize = {})
@@ -313,30 +328,39 @@ Bytes extended (double value)
     return Bytes().be ((juce::uint64) (16383 + exponent - 1), 2).be ((juce::uint64) std::ldexp (fraction, 64), 8);
 }
 
-Bytes aiffCommon (juce::uint32 channels, juce::uint32 frames, juce::uint32 bits, double rate, const char* compression = nullptr)
+Bytes aiffCommon (juce::uint32 channels, juce::uint32 frames, juce::uint32 bits, double rate,
+                  const char* compression = nullptr)
 {
     auto common = Bytes().be (channels, 2).be (frames, 4).be (bits, 2).append (extended (rate));
     if (compression != nullptr)
-        common.text (compression).be (0, 2);  // and an empty name
+        common.text (compression).be (0, 2); // and an empty name
     return common;
 }
 
 Bytes aiffSoundData (const Bytes& samples)
 {
-    return Bytes().be (0, 4).be (0, 4).append (samples);  // no offset, no block size
+    return Bytes().be (0, 4).be (0, 4).append (samples); // no offset, no block size
 }
 
 // FLAC's STREAMINFO: block sizes, frame sizes, then rate (20 bits), channels - 1 (3), bits - 1 (5)
 // and total samples (36) packed into 64 bits, then the MD5 signature.
 Bytes flacStreamInfo (juce::uint64 rate, juce::uint64 channels, juce::uint64 bits, juce::uint64 totalSamples)
 {
-    return Bytes().be (4096, 2).be (4096, 2).be (0, 3).be (0, 3)
-               .be ((rate << 44) | ((channels - 1) << 41) | ((bits - 1) << 36) | totalSamples, 8).zeros (16);
+    return Bytes()
+        .be (4096, 2)
+        .be (4096, 2)
+        .be (0, 3)
+        .be (0, 3)
+        .be ((rate << 44) | ((channels - 1) << 41) | ((bits - 1) << 36) | totalSamples, 8)
+        .zeros (16);
 }
 
 Bytes flacMetadataBlock (int type, bool last, const Bytes& body, std::optional<juce::uint32> declaredSize = {})
 {
-    return Bytes().be ((juce::uint64) ((last ? 0x80 : 0) | type), 1).be (declaredSize.value_or ((juce::uint32) body.size()), 3).append (body);
+    return Bytes()
+        .be ((juce::uint64) ((last ? 0x80 : 0) | type), 1)
+        .be (declaredSize.value_or ((juce::uint32) body.size()), 3)
+        .append (body);
 }
 
 // A FLAC file as JUCE's writer makes it.
@@ -432,7 +456,8 @@ class RenderToolTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("solvane-render-test", "");
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("solvane-render-test", "");
         ASSERT_TRUE (folder.createDirectory());
     }
 
@@ -468,8 +493,8 @@ protected:
     {
         ASSERT_GT (expected.samples.getNumSamples(), 0);
         const auto output = file ("read.wav");
-        const auto result = runRenderer ({ input.getFullPathName(), "-o", output.getFullPathName(), "--format", "float32",
-                                           "--set", "mix=0", "--tail", "0" });
+        const auto result = runRenderer ({ input.getFullPathName(), "-o", output.getFullPathName(), "--format",
+                                           "float32", "--set", "mix=0", "--tail", "0" });
         ASSERT_EQ (result.exitCode, 0) << result.output;
 
         const auto rendered = readAudio (output);
@@ -497,17 +522,19 @@ TEST_F (RenderToolTest, FirstEarlyReflectionArrivesWhereTheEngineDelaysIt)
         float preDelayMs;
         const char* preset;
     };
-    for (const auto& c : { Case { 44100, 0, "0" }, Case { 48000, 40, "Dark Plate L" }, Case { 96000, 200, "Drum Plate M" } })
+    for (const auto& c :
+         { Case { 44100, 0, "0" }, Case { 48000, 40, "Dark Plate L" }, Case { 96000, 200, "Drum Plate M" } })
     {
-        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, pre-delay " + juce::String (c.preDelayMs) + " ms, " + c.preset);
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, pre-delay " + juce::String (c.preDelayMs) + " ms, "
+                      + c.preset);
         const auto input = writeImpulse ("click.wav", c.sampleRate, false);
 
         const auto render = [&] (float preDelayMs, const juce::String& name)
         {
-            const auto result = runRenderer ({ input.getFullPathName(), "-o", file (name).getFullPathName(), "--format",
-                                               "float32", "--tail", "0.3", "--preset", c.preset, "--set", "lateLvl=0", "--set", "roomSize=100",
-                                               "--set", "preDelay=" + juce::String (preDelayMs), "--set", "eqLoCut=20",
-                                               "--set", "eqHiCut=20000" });
+            const auto result = runRenderer (
+                { input.getFullPathName(), "-o", file (name).getFullPathName(), "--format", "float32", "--tail", "0.3",
+                  "--preset", c.preset, "--set", "lateLvl=0", "--set", "roomSize=100", "--set",
+                  "preDelay=" + juce::String (preDelayMs), "--set", "eqLoCut=20", "--set", "eqHiCut=20000" });
             EXPECT_EQ (result.exitCode, 0) << result.output;
             return readAudio (file (name));
         };
@@ -545,7 +572,8 @@ TEST_F (RenderToolTest, ImpulseRingsOutOverTheTailItIsGiven)
     const auto render = [&] (const juce::StringArray& extra)
     {
         const auto output = file ("click-wet.wav");
-        auto arguments = juce::StringArray { input.getFullPathName(), "-o", output.getFullPathName(), "--format", "float32" };
+        auto arguments =
+            juce::StringArray { input.getFullPathName(), "-o", output.getFullPathName(), "--format", "float32" };
         arguments.addArray (extra);
         const auto result = runRenderer (arguments);
         EXPECT_EQ (result.exitCode, 0) << result.output;
@@ -582,8 +610,9 @@ TEST_F (RenderToolTest, MixAtZeroReturnsTheInputBitForBit)
         writeAudio (input, dry, sampleRate, 32);
         const auto output = file ("out.wav");
 
-        const auto result = runRenderer ({ input.getFullPathName(), "-o", output.getFullPathName(), "--format", "float32",
-                                           "--preset", "Bright Plate L", "--set", "mix=0", "--block", "333" });
+        const auto result =
+            runRenderer ({ input.getFullPathName(), "-o", output.getFullPathName(), "--format", "float32", "--preset",
+                           "Bright Plate L", "--set", "mix=0", "--block", "333" });
         ASSERT_EQ (result.exitCode, 0) << result.output;
 
         const auto rendered = readAudio (output);
@@ -604,7 +633,8 @@ TEST_F (RenderToolTest, InputFormatsAndRepeatedRendersGiveIdenticalFiles)
 
     // Without --format the output is 24-bit integer PCM.
     juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatReader> written (wav.createReaderFor (reference.createInputStream().release(), true));
+    const std::unique_ptr<juce::AudioFormatReader> written (
+        wav.createReaderFor (reference.createInputStream().release(), true));
     ASSERT_NE (written, nullptr);
     EXPECT_EQ (written->bitsPerSample, 24u);
     EXPECT_FALSE (written->usesFloatingPointData);
@@ -669,7 +699,7 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
     {
         juce::StringArray arguments;
         const char* message;
-        bool unprivileged = false;  // root reads any file whatever its mode
+        bool unprivileged = false; // root reads any file whatever its mode
     };
     const Case cases[] = {
         { { file ("missing.wav").getFullPathName(), "-o", out }, "no such file" },
@@ -695,7 +725,8 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
         { { in, "-o", file ("no-such-folder/out.wav").getFullPathName() }, "the folder does not exist" },
         { { in, "-o", file ("pipe.wav").getFullPathName() }, "pipe.wav': it is a FIFO, not a regular file" },
         { { in, "-o", file ("to-pipe.wav").getFullPathName() }, "to-pipe.wav': it is a FIFO, not a regular file" },
-        { { in, "-o", file ("dangling.wav").getFullPathName() }, "dangling.wav': it is a symbolic link to a file that does not exist" },
+        { { in, "-o", file ("dangling.wav").getFullPathName() },
+          "dangling.wav': it is a symbolic link to a file that does not exist" },
         { { in, "-o", folder.getFullPathName() }, "': it is a folder" },
         { { in, "--block", "0" }, "--block expects a whole number of samples from 1 to 65536" },
         { { in, "--block", "65537" }, "--block expects a whole number of samples from 1 to 65536" },
@@ -777,10 +808,12 @@ TEST_F (RenderToolTest, EverySampleEncodingIsReadAsJuceReadsAWellFormedFile)
     juce::FlacAudioFormat flac;
     const auto pcm = [] (int channels, int bits, Encoding encoding, bool bigEndian)
     { return samples (channels, frames, bits, encoding, bigEndian, channels * 100 + bits); };
-    const auto wavWith = [] (const Bytes& format, const Bytes& audio)
-    { return wavFile ({ wavChunk ("fmt ", format), wavChunk ("data", audio) }); };
-    const auto aiffWith = [] (const Bytes& common, const Bytes& audio, bool aifc)
-    { return aiffFile ({ aiffChunk ("COMM", common), aiffChunk ("SSND", aiffSoundData (audio)) }, aifc); };
+    const auto wavWith = [] (const Bytes& format, const Bytes& audio) {
+        return wavFile ({ wavChunk ("fmt ", format), wavChunk ("data", audio) });
+    };
+    const auto aiffWith = [] (const Bytes& common, const Bytes& audio, bool aifc) {
+        return aiffFile ({ aiffChunk ("COMM", common), aiffChunk ("SSND", aiffSoundData (audio)) }, aifc);
+    };
 
     struct Case
     {
@@ -791,21 +824,32 @@ TEST_F (RenderToolTest, EverySampleEncodingIsReadAsJuceReadsAWellFormedFile)
     const Case cases[] = {
         { "8-bit WAV", wavWith (wavFormat (1, 1, 44100, 8), pcm (1, 8, Encoding::integer, false)), wav },
         { "16-bit stereo WAV", wavWith (wavFormat (1, 2, 48000, 16), pcm (2, 16, Encoding::integer, false)), wav },
-        { "24-bit WAV at the lowest rate", wavWith (wavFormat (1, 1, 8000, 24), pcm (1, 24, Encoding::integer, false)), wav },
-        { "32-bit stereo WAV at the highest rate", wavWith (wavFormat (1, 2, 768000, 32), pcm (2, 32, Encoding::integer, false)), wav },
-        { "floating-point WAV", wavWith (wavFormat (3, 2, 44100, 32), pcm (2, 32, Encoding::floatingPoint, false)), wav },
-        { "24-bit WAVE_FORMAT_EXTENSIBLE", wavWith (extensibleFormat (1, 2, 96000, 24), pcm (2, 24, Encoding::integer, false)), wav },
-        { "floating-point WAVE_FORMAT_EXTENSIBLE", wavWith (extensibleFormat (3, 1, 44100, 32), pcm (1, 32, Encoding::floatingPoint, false)), wav },
+        { "24-bit WAV at the lowest rate", wavWith (wavFormat (1, 1, 8000, 24), pcm (1, 24, Encoding::integer, false)),
+          wav },
+        { "32-bit stereo WAV at the highest rate",
+          wavWith (wavFormat (1, 2, 768000, 32), pcm (2, 32, Encoding::integer, false)), wav },
+        { "floating-point WAV", wavWith (wavFormat (3, 2, 44100, 32), pcm (2, 32, Encoding::floatingPoint, false)),
+          wav },
+        { "24-bit WAVE_FORMAT_EXTENSIBLE",
+          wavWith (extensibleFormat (1, 2, 96000, 24), pcm (2, 24, Encoding::integer, false)), wav },
+        { "floating-point WAVE_FORMAT_EXTENSIBLE",
+          wavWith (extensibleFormat (3, 1, 44100, 32), pcm (1, 32, Encoding::floatingPoint, false)), wav },
         { "WAV with an odd-sized chunk before its audio",
           wavFile ({ wavChunk ("fmt ", wavFormat (1, 1, 48000, 16)), wavChunk ("note", Bytes().text ("abc")),
                      wavChunk ("data", pcm (1, 16, Encoding::integer, false)) }),
           wav },
         { "8-bit AIFF", aiffWith (aiffCommon (1, frames, 8, 44100), pcm (1, 8, Encoding::integer, true), false), aiff },
-        { "16-bit stereo AIFF", aiffWith (aiffCommon (2, frames, 16, 48000), pcm (2, 16, Encoding::integer, true), false), aiff },
-        { "24-bit AIFF", aiffWith (aiffCommon (1, frames, 24, 96000), pcm (1, 24, Encoding::integer, true), false), aiff },
-        { "32-bit AIFF", aiffWith (aiffCommon (2, frames, 32, 22050), pcm (2, 32, Encoding::integer, true), false), aiff },
-        { "little-endian AIFF-C", aiffWith (aiffCommon (2, frames, 16, 44100, "sowt"), pcm (2, 16, Encoding::integer, false), true), aiff },
-        { "floating-point AIFF-C", aiffWith (aiffCommon (1, frames, 32, 48000, "fl32"), pcm (1, 32, Encoding::floatingPoint, true), true), aiff },
+        { "16-bit stereo AIFF",
+          aiffWith (aiffCommon (2, frames, 16, 48000), pcm (2, 16, Encoding::integer, true), false), aiff },
+        { "24-bit AIFF", aiffWith (aiffCommon (1, frames, 24, 96000), pcm (1, 24, Encoding::integer, true), false),
+          aiff },
+        { "32-bit AIFF", aiffWith (aiffCommon (2, frames, 32, 22050), pcm (2, 32, Encoding::integer, true), false),
+          aiff },
+        { "little-endian AIFF-C",
+          aiffWith (aiffCommon (2, frames, 16, 44100, "sowt"), pcm (2, 16, Encoding::integer, false), true), aiff },
+        { "floating-point AIFF-C",
+          aiffWith (aiffCommon (1, frames, 32, 48000, "fl32"), pcm (1, 32, Encoding::floatingPoint, true), true),
+          aiff },
         { "16-bit FLAC", flacFile (noise (1, frames, 21), 44100, 16), flac },
         { "24-bit stereo FLAC", flacFile (noise (2, frames, 22), 96000, 24), flac },
     };
@@ -831,11 +875,12 @@ TEST_F (RenderToolTest, UnfinishedHeadersRenderOnlyTheAudioTheFileHolds)
     const auto audio = samples (2, frames, 16, Encoding::integer, false, 11);
     const auto firstHalf = samples (2, frames / 2, 16, Encoding::integer, false, 11);
     const auto format = wavChunk ("fmt ", wavFormat (1, 2, 48000, 16));
-    const auto common = [] (juce::uint32 numFrames) { return aiffChunk ("COMM", aiffCommon (2, numFrames, 16, 48000)); };
+    const auto common = [] (juce::uint32 numFrames)
+    { return aiffChunk ("COMM", aiffCommon (2, numFrames, 16, 48000)); };
     const auto ds64 = wavChunk ("ds64", Bytes().le (1ULL << 40, 8).le (1ULL << 40, 8).le (1ULL << 38, 8).le (0, 4));
     const auto flacAudio = noise (2, frames, 12);
     auto endlessFlac = flacFile (flacAudio, 48000, 16);
-    endlessFlac[21] |= 0x0f;  // the low 36 bits of STREAMINFO's packed field: the total samples
+    endlessFlac[21] |= 0x0f; // the low 36 bits of STREAMINFO's packed field: the total samples
     for (size_t i = 22; i < 26; ++i)
         endlessFlac[i] = 0xff;
     juce::WavAudioFormat wav;
@@ -852,7 +897,8 @@ TEST_F (RenderToolTest, UnfinishedHeadersRenderOnlyTheAudioTheFileHolds)
     const Case cases[] = {
         { "WAV sizes at their largest", wavFile ({ format, wavChunk ("data", audio, largest) }, largest),
           wavFile ({ format, wavChunk ("data", audio) }), wav },
-        { "WAV data size ten times the file", wavFile ({ format, wavChunk ("data", audio, 10 * (juce::uint32) audio.size()) }),
+        { "WAV data size ten times the file",
+          wavFile ({ format, wavChunk ("data", audio, 10 * (juce::uint32) audio.size()) }),
           wavFile ({ format, wavChunk ("data", audio) }), wav },
         { "WAV cut off halfway", wavFile ({ format, wavChunk ("data", firstHalf, (juce::uint32) audio.size()) }),
           wavFile ({ format, wavChunk ("data", firstHalf) }), wav },
@@ -884,10 +930,17 @@ TEST_F (RenderToolTest, DamagedAndUnsupportedInputsAreRefusedWithTheReason)
     const auto data = wavChunk ("data", audio);
     const auto wavWith = [&] (const Bytes& fmt) { return wavFile ({ wavChunk ("fmt ", fmt), data }); };
     const auto soundData = aiffChunk ("SSND", aiffSoundData (audio));
-    const auto aiffWith = [&] (const Bytes& common, bool aifc) { return aiffFile ({ aiffChunk ("COMM", common), soundData }, aifc); };
+    const auto aiffWith = [&] (const Bytes& common, bool aifc) {
+        return aiffFile ({ aiffChunk ("COMM", common), soundData }, aifc);
+    };
     const auto common = aiffChunk ("COMM", aiffCommon (1, 100, 16, 48000));
     const auto flacWith = [] (juce::uint64 rate, const Bytes& more)
-    { return Bytes().text ("fLaC").append (flacMetadataBlock (0, more.size() == 0, flacStreamInfo (rate, 1, 16, 0))).append (more); };
+    {
+        return Bytes()
+            .text ("fLaC")
+            .append (flacMetadataBlock (0, more.size() == 0, flacStreamInfo (rate, 1, 16, 0)))
+            .append (more);
+    };
 
     struct Case
     {
@@ -896,25 +949,35 @@ TEST_F (RenderToolTest, DamagedAndUnsupportedInputsAreRefusedWithTheReason)
         const char* reason;
     };
     const Case cases[] = {
-        { "a bext chunk larger than the file", wavFile ({ format, wavChunk ("bext", Bytes().zeros (600), 0x7fffffff), data }),
+        { "a bext chunk larger than the file",
+          wavFile ({ format, wavChunk ("bext", Bytes().zeros (600), 0x7fffffff), data }),
           "its 'bext' chunk claims 2147483647 bytes, but only 808 follow it in the file" },
-        { "a LIST chunk larger than the file", wavFile ({ wavChunk ("LIST", Bytes().text ("INFO"), 0xfffffff0), format, data }),
+        { "a LIST chunk larger than the file",
+          wavFile ({ wavChunk ("LIST", Bytes().text ("INFO"), 0xfffffff0), format, data }),
           "its 'LIST' chunk claims 4294967280 bytes" },
-        { "a format chunk larger than the file", wavFile ({ wavChunk ("fmt ", wavFormat (1, 1, 48000, 16), 1000000), data }),
+        { "a format chunk larger than the file",
+          wavFile ({ wavChunk ("fmt ", wavFormat (1, 1, 48000, 16), 1000000), data }),
           "its 'fmt ' chunk claims 1000000 bytes" },
-        { "an INST chunk larger than the file", aiffFile ({ common, aiffChunk ("INST", Bytes().zeros (20), 0x7fffffff), soundData }, false),
+        { "an INST chunk larger than the file",
+          aiffFile ({ common, aiffChunk ("INST", Bytes().zeros (20), 0x7fffffff), soundData }, false),
           "its 'INST' chunk claims 2147483647 bytes" },
-        { "a FLAC picture larger than the file", flacWith (48000, flacMetadataBlock (6, true, Bytes().zeros (32), 0xffffff)),
+        { "a FLAC picture larger than the file",
+          flacWith (48000, flacMetadataBlock (6, true, Bytes().zeros (32), 0xffffff)),
           "its metadata block of type 6 claims 16777215 bytes" },
         { "WAV without audio", wavFile ({ format }), "it has no 'data' chunk" },
         { "WAV without a format", wavFile ({ data }), "it has no 'fmt ' chunk" },
         { "AIFF without audio", aiffFile ({ common }, false), "it has no 'SSND' chunk" },
-        { "RF64 without its sizes", wavFile ({ format, data }, 0xffffffff, "RF64"), "it is RF64 without a 'ds64' chunk" },
-        { "64-bit floating point", wavWith (wavFormat (3, 1, 48000, 64)), "it holds 64-bit floating-point samples; 8-, 16-, 24- or 32-bit integer" },
+        { "RF64 without its sizes", wavFile ({ format, data }, 0xffffffff, "RF64"),
+          "it is RF64 without a 'ds64' chunk" },
+        { "64-bit floating point", wavWith (wavFormat (3, 1, 48000, 64)),
+          "it holds 64-bit floating-point samples; 8-, 16-, 24- or 32-bit integer" },
         { "12-bit AIFF", aiffWith (aiffCommon (1, 100, 12, 48000), false), "it holds 12-bit integer samples" },
-        { "compressed WAV", wavWith (wavFormat (0x55, 1, 48000, 0)), "its samples are in WAV format 0x0055; only PCM and floating-point" },
-        { "compressed AIFF-C", aiffWith (aiffCommon (1, 100, 16, 48000, "ima4"), true), "its samples are compressed as 'ima4'" },
-        { "65535 channels", wavWith (wavFormat (1, 65535, 48000, 16)), "it has 65535 channels; mono or stereo input is needed" },
+        { "compressed WAV", wavWith (wavFormat (0x55, 1, 48000, 0)),
+          "its samples are in WAV format 0x0055; only PCM and floating-point" },
+        { "compressed AIFF-C", aiffWith (aiffCommon (1, 100, 16, 48000, "ima4"), true),
+          "its samples are compressed as 'ima4'" },
+        { "65535 channels", wavWith (wavFormat (1, 65535, 48000, 16)),
+          "it has 65535 channels; mono or stereo input is needed" },
         { "no channels", wavWith (wavFormat (1, 0, 48000, 16)), "it has 0 channels" },
         { "three AIFF channels", aiffWith (aiffCommon (3, 100, 16, 48000), false), "it has 3 channels" },
         { "WAV at 2147483647 Hz", wavWith (wavFormat (1, 1, 2147483647, 16)),
@@ -936,7 +999,8 @@ TEST_F (RenderToolTest, DamagedAndUnsupportedInputsAreRefusedWithTheReason)
         const auto existing = folderContents();
         const auto result = runRenderer ({ input.getFullPathName(), "-o", output.getFullPathName() });
         EXPECT_EQ (result.exitCode, 1);
-        EXPECT_TRUE (result.output.contains ("cannot read '" + input.getFullPathName() + "': " + c.reason)) << result.output;
+        EXPECT_TRUE (result.output.contains ("cannot read '" + input.getFullPathName() + "': " + c.reason))
+            << result.output;
         EXPECT_FALSE (result.output.trimEnd().containsChar ('\n')) << result.output;
         EXPECT_EQ (folderContents(), existing);
     }
@@ -958,14 +1022,15 @@ TEST_F (RenderToolTest, OutputsThroughLinksReplaceTheFileTheFileSystemFinds)
         const char* written;
     };
     const Case cases[] = {
-        { "link.wav", "real/target.wav" },  // the link stays, and its target gets the render
-        { "lnk/../x.wav", "real/x.wav" },   // '..' of the link's target, not of the link
+        { "link.wav", "real/target.wav" }, // the link stays, and its target gets the render
+        { "lnk/../x.wav", "real/x.wav" },  // '..' of the link's target, not of the link
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.output);
-        const auto result = runRenderer ({ input.getFullPathName(), "-o", folder.getFullPathName() + "/" + c.output, "--tail", "0" });
+        const auto result =
+            runRenderer ({ input.getFullPathName(), "-o", folder.getFullPathName() + "/" + c.output, "--tail", "0" });
         ASSERT_EQ (result.exitCode, 0) << result.output;
         EXPECT_EQ (readAudio (file (c.written)).samples.getNumSamples(), 2000);
         EXPECT_TRUE (file ("link.wav").isSymbolicLink());
@@ -1002,7 +1067,8 @@ TEST_F (RenderToolTest, WriteFailuresLeaveTheOutputAsItWasAndExitNonZero)
         setup.fileSizeLimit = limit;
         const auto result = runRenderer (arguments, setup);
         EXPECT_EQ (result.exitCode, 1);
-        EXPECT_TRUE (result.output.contains ("writing '" + output.getFullPathName() + "' failed: file too large")) << result.output;
+        EXPECT_TRUE (result.output.contains ("writing '" + output.getFullPathName() + "' failed: file too large"))
+            << result.output;
         EXPECT_FALSE (result.output.trimEnd().containsChar ('\n')) << result.output;
         EXPECT_EQ (folderContents(), existing);
         EXPECT_EQ (output.loadFileAsString(), "an earlier render");
@@ -1026,10 +1092,10 @@ TEST_F (RenderToolTest, SignalsDuringARenderLeaveNoFiles)
     struct Case
     {
         int signalNumber;
-        bool ignoredByCaller;  // as under nohup: it must stay ignored and the render complete
+        bool ignoredByCaller; // as under nohup: it must stay ignored and the render complete
     };
-    const Case cases[] = { { SIGINT, false }, { SIGTERM, false }, { SIGHUP, false }, { SIGQUIT, false },
-                           { SIGPIPE, false }, { SIGHUP, true } };
+    const Case cases[] = { { SIGINT, false },  { SIGTERM, false }, { SIGHUP, false },
+                           { SIGQUIT, false }, { SIGPIPE, false }, { SIGHUP, true } };
 
     for (const auto& c : cases)
     {
@@ -1041,7 +1107,8 @@ TEST_F (RenderToolTest, SignalsDuringARenderLeaveNoFiles)
 
         // The temporary file appears when the render has begun.
         const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-        while (folder.findChildFiles (juce::File::findFiles, false, ".*").isEmpty() && juce::Time::getMillisecondCounter() < deadline)
+        while (folder.findChildFiles (juce::File::findFiles, false, ".*").isEmpty()
+               && juce::Time::getMillisecondCounter() < deadline)
             juce::Thread::sleep (5);
         ASSERT_FALSE (folder.findChildFiles (juce::File::findFiles, false, ".*").isEmpty());
 
@@ -1055,7 +1122,8 @@ TEST_F (RenderToolTest, SignalsDuringARenderLeaveNoFiles)
         else
         {
             EXPECT_EQ (result.exitCode, 1);
-            EXPECT_TRUE (result.output.contains ("interrupted; '" + output.getFullPathName() + "' was not written")) << result.output;
+            EXPECT_TRUE (result.output.contains ("interrupted; '" + output.getFullPathName() + "' was not written"))
+                << result.output;
         }
         EXPECT_EQ (folderContents(), existing);
     }
@@ -1074,7 +1142,8 @@ TEST_F (RenderToolTest, FailedWritesToStandardOutputAreErrors)
         SCOPED_TRACE (arguments.joinIntoString (" "));
         const auto result = runRenderer (arguments, fullDisk);
         EXPECT_EQ (result.exitCode, 1);
-        EXPECT_TRUE (result.output.contains ("cannot write to standard output: no space left on device")) << result.output;
+        EXPECT_TRUE (result.output.contains ("cannot write to standard output: no space left on device"))
+            << result.output;
     }
 }
 } // namespace
@@ -1107,6 +1176,7 @@ TEST_F (RenderToolTest, ARenderStartsSettled)
     {
         const auto level = rms (alone, second, second + 1, sampleRate);
         const auto settled = rms (late, leadIn + second, leadIn + second + 1, sampleRate);
-        EXPECT_NEAR (juce::Decibels::gainToDecibels (level), juce::Decibels::gainToDecibels (settled), 0.5) << "second " << second;
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (level), juce::Decibels::gainToDecibels (settled), 0.5)
+            << "second " << second;
     }
 }
