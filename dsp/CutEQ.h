@@ -78,8 +78,11 @@ public:
         }
     }
 
-    // The smoothed cutoff in Hz; callers clamp targets to [minimumCutoff, maximumCutoff].
-    juce::SmoothedValue<float> frequency;
+    // The cutoff in Hz that the filter glides to; callers clamp it to [minimumCutoff, maximumCutoff].
+    void setCutoff (float hz) { frequency.setTargetValue (hz); }
+
+    // Where the glide is.
+    const juce::SmoothedValue<float>& cutoff() const { return frequency; }
 
 private:
     // Filters the channel while the cutoff glides; returns the index of the first sample after it.
@@ -119,6 +122,7 @@ private:
             return Designs::makeLowPass (sampleRate, (double) safeCutoff, q);
     }
 
+    juce::SmoothedValue<float> frequency;
     float sampleRate = 44100.0f;
     float lastFrequency = maximumCutoff;
     std::vector<BiquadState<double>> filters;

@@ -104,17 +104,29 @@ void PlateChain::reset()
     eqLoCutFilter.reset();
 }
 
-juce::SmoothedValue<float>& PlateChain::cutoff (CutFilter filter)
+void PlateChain::setCutoff (CutFilter filter, float hz)
 {
     switch (filter)
     {
-        case inHiCut: return inHiCutFilter.frequency;
-        case inLoCut: return inLoCutFilter.frequency;
-        case eqHiCut: return eqHiCutFilter.frequency;
+        case inHiCut: inHiCutFilter.setCutoff (hz); break;
+        case inLoCut: inLoCutFilter.setCutoff (hz); break;
+        case eqHiCut: eqHiCutFilter.setCutoff (hz); break;
+        case eqLoCut: eqLoCutFilter.setCutoff (hz); break;
+        case numCutFilters: break;
+    }
+}
+
+const juce::SmoothedValue<float>& PlateChain::cutoff (CutFilter filter) const
+{
+    switch (filter)
+    {
+        case inHiCut: return inHiCutFilter.cutoff();
+        case inLoCut: return inLoCutFilter.cutoff();
+        case eqHiCut: return eqHiCutFilter.cutoff();
         case eqLoCut:
         case numCutFilters: break;
     }
-    return eqLoCutFilter.frequency;
+    return eqLoCutFilter.cutoff();
 }
 
 void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSettings& settings)

@@ -46,7 +46,8 @@ public:
     // Blocks may not be longer than the spec's maximum block size.
     void process (juce::AudioBuffer<float>& buffer, const PlateChainSettings& settings);
 
-    juce::SmoothedValue<float>& cutoff (CutFilter filter);
+    void setCutoff (CutFilter filter, float hz);
+    const juce::SmoothedValue<float>& cutoff (CutFilter filter) const;
 
     // Fades the wet signal out over a few milliseconds from the next block on, silences the
     // engine's tails at the end of that block and fades the wet signal back in after it.

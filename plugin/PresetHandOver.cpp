@@ -78,7 +78,7 @@ void PresetHandOver::setCutTarget (CutFilter filter, float frequency)
     const auto target = clampCutoff (frequency);
     cutTargets[(size_t) filter] = target;
     if (! audioThreadMayRun)
-        chain.cutoff (filter).setTargetValue (target);
+        chain.setCutoff (filter, target);
 }
 
 void PresetHandOver::prepare (const juce::AudioProcessorValueTreeState& parameters)
@@ -87,7 +87,7 @@ void PresetHandOver::prepare (const juce::AudioProcessorValueTreeState& paramete
     {
         const auto target = clampCutoff (parameters.getRawParameterValue (cutParameterId ((CutFilter) filter))->load());
         cutTargets[(size_t) filter] = target;
-        chain.cutoff ((CutFilter) filter).setTargetValue (target);
+        chain.setCutoff ((CutFilter) filter, target);
     }
 
     audioThreadMayRun = true;
@@ -105,7 +105,7 @@ void PresetHandOver::applyPending()
         applyEngineSettings (pendingPreset.load(), loads);
 
     for (int filter = 0; filter < numCutFilters; ++filter)
-        chain.cutoff ((CutFilter) filter).setTargetValue (cutTargets[(size_t) filter].load());
+        chain.setCutoff ((CutFilter) filter, cutTargets[(size_t) filter].load());
 }
 
 void PresetHandOver::requestTailClear()

@@ -37,7 +37,7 @@ TEST (CutEQ, AGlideRunsPerChannelAndEndsOnTheExactTargetDesign)
 {
     LowPass eq;
     eq.prepare (stageSpec (44100.0, 2));
-    eq.frequency.setTargetValue (1000.0f);
+    eq.setCutoff (1000.0f);
 
     auto buffer = impulses (2, 512);
     eq.processBlock (buffer);
@@ -70,20 +70,20 @@ TEST (CutEQ, PrepareRecentresAt20kHzWithTheRampLengthOfTheRate)
     {
         HighPass eq;
         eq.prepare (stageSpec (c.sampleRate, c.channels));
-        EXPECT_EQ (eq.frequency.getCurrentValue(), 20000.0f);
-        EXPECT_FALSE (eq.frequency.isSmoothing());
+        EXPECT_EQ (eq.cutoff().getCurrentValue(), 20000.0f);
+        EXPECT_FALSE (eq.cutoff().isSmoothing());
         EXPECT_EQ (HighPassProbe::numFilters (eq), c.filters);
 
         // One channel steps the glide once per sample.
-        eq.frequency.setTargetValue (20.0f);
+        eq.setCutoff (20.0f);
         juce::AudioBuffer<float> mono (1, c.steps - 1);
         mono.clear();
         eq.processBlock (mono);
-        EXPECT_TRUE (eq.frequency.isSmoothing()) << "one step short of the target at " << c.sampleRate;
+        EXPECT_TRUE (eq.cutoff().isSmoothing()) << "one step short of the target at " << c.sampleRate;
         mono.setSize (1, 1);
         mono.clear();
         eq.processBlock (mono);
-        EXPECT_EQ (eq.frequency.getCurrentValue(), 20.0f);
+        EXPECT_EQ (eq.cutoff().getCurrentValue(), 20.0f);
     }
 }
 
@@ -164,7 +164,7 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
             // A new target every third block, mid-glide when blocks are short.
             if (block % 3 == 0)
             {
-                eq.frequency.setTargetValue (targets[block / 3]);
+                eq.setCutoff (targets[block / 3]);
                 reference.frequency.setTargetValue (targets[block / 3]);
             }
 

@@ -103,10 +103,10 @@ TEST (WholeChain, OutputIsTheDocumentedChainOfItsStages)
         cut->prepare (stageSpec (sampleRate, 2));
     for (auto* cut : { &inHiCut, &eqHiCut })
         cut->prepare (stageSpec (sampleRate, 2));
-    inLoCut.frequency.setTargetValue (plainValue (processor, "inLoCut"));
-    inHiCut.frequency.setTargetValue (plainValue (processor, "inHiCut"));
-    eqLoCut.frequency.setTargetValue (plainValue (processor, "eqLoCut"));
-    eqHiCut.frequency.setTargetValue (plainValue (processor, "eqHiCut"));
+    inLoCut.setCutoff (plainValue (processor, "inLoCut"));
+    inHiCut.setCutoff (plainValue (processor, "inHiCut"));
+    eqLoCut.setCutoff (plainValue (processor, "eqLoCut"));
+    eqHiCut.setCutoff (plainValue (processor, "eqHiCut"));
     focus.prepare (stageSpec (sampleRate, 2));
     air.prepare (stageSpec (sampleRate, 2));
     warmth.prepare (stageSpec (sampleRate, 2, blockSize));

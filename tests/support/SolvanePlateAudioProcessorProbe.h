@@ -18,7 +18,7 @@ public:
     CutEQ<float, true>& eqLoCutFilter() { return chain.eqLoCutFilter(); }
 
     // The smoothed cutoff of the cut filter that the given parameter drives.
-    juce::SmoothedValue<float>& cutFrequency (const juce::String& parameterId)
+    const juce::SmoothedValue<float>& cutFrequency (const juce::String& parameterId)
     {
         for (int filter = 0; filter < PlateChain::numCutFilters; ++filter)
             if (parameterId == PresetHandOver::cutParameterId ((PlateChain::CutFilter) filter))
