@@ -88,6 +88,15 @@ foreach(parameter_unit IN ITEMS "decay=s" "preDelay=ms" "mix=pc" "eqHiCut=hz" "o
     endif()
 endforeach()
 
+# Hosts take a preset with a comment for a factory preset.
+# (Semicolons would split the matches of a CMake list.)
+string(REPLACE ";" "," manifest_statements "${manifest_ttl}")
+string(REGEX MATCHALL "a pset:Preset ,\n\trdfs:comment \"[^\"]+\" ," commented_presets "${manifest_statements}")
+list(LENGTH commented_presets commented_count)
+if(NOT commented_count EQUAL 27)
+    message(FATAL_ERROR "${commented_count} of the 27 presets carry a comment:\n${manifest_ttl}")
+endif()
+
 if(NOT dsp_ttl MATCHES "foaf:mbox <mailto:[^@>]+@[^>]+>")
     message(FATAL_ERROR "the maintainer's e-mail address is not a mailto: IRI:\n${dsp_ttl}")
 endif()
