@@ -43,7 +43,7 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset();
 
-    // Blocks may not be longer than the spec's maximum block size.
+    // Blocks may not be longer than the maximum block size it was prepared for.
     void process (juce::AudioBuffer<float>& buffer, const PlateChainSettings& settings);
 
     void setCutoff (CutFilter filter, float hz);
