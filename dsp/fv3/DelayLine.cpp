@@ -6,8 +6,9 @@ namespace fv3 {
 
 void DelayLine::allocate(std::size_t maxDelay)
 {
+    // A fractional read also takes the two samples past its delay.
     std::size_t size = 1;
-    while (size <= maxDelay)
+    while (size <= maxDelay + 2)
         size <<= 1;
     data_.assign(size, 0.0f);
     mask_ = static_cast<std::uint32_t>(size - 1);

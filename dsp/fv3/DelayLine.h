@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "fv3/LengthGlide.h"
 
 namespace fv3 {
 
@@ -10,12 +13,21 @@ namespace fv3 {
 // counter, and a new length only moves a read offset, so re-deriving lengths keeps the stored audio.
 class DelayLine {
 public:
-    // Makes room for reads up to maxDelay samples back; the only call that may allocate.
+    // Makes room for reads up to maxDelay samples back, fractional ones included; the only call that
+    // may allocate.
     void allocate(std::size_t maxDelay);
     void clear();
 
     // The value written `delay` samples before counter value `pos` (0 = the one written at `pos`).
     float read(std::uint32_t pos, std::uint32_t delay) const { return data_[(pos - delay) & mask_]; }
+    // A fractional delay of at least `newest`, the newest delay that holds audio when it is read.
+    float readFractional(std::uint32_t pos, float delay, std::uint32_t newest) const
+    {
+        const float from = std::max(delay, static_cast<float>(newest));
+        const auto whole = static_cast<std::uint32_t>(from);
+        return catmullRom(read(pos, std::max(whole, newest + 1) - 1), read(pos, whole), read(pos, whole + 1),
+            read(pos, whole + 2), from - static_cast<float>(whole));
+    }
     void write(std::uint32_t pos, float value) { data_[pos & mask_] = value; }
 
     std::size_t capacity() const { return data_.size(); }

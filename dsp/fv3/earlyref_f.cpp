@@ -31,6 +31,9 @@ constexpr float kWidth = 0.2f;
 constexpr float kWet1 = kWet * (kWidth / 2.0f + 0.5f);
 constexpr float kWet2 = kWet * (1.0f - kWidth) / 2.0f;
 
+// About how long the taps take to follow a new room size.
+constexpr float kGlideSeconds = 0.03f;
+
 std::uint32_t tapSamples(float seconds, float fs, float rs)
 {
     return static_cast<std::uint32_t>(seconds * fs * rs);
@@ -54,6 +57,18 @@ void sumTaps(const BlockDelay& line, const std::array<std::uint32_t, earlyref_f:
             sum[j + 2] += g * s2;
             sum[j + 3] += g * s3;
         }
+    }
+}
+
+// The same sum while the taps glide: each tap's delay is fractional and moves from sample to sample.
+void sumGlidingTaps(const BlockDelay& line, const LengthGlide<2 * earlyref_f::kTaps>& glide, std::size_t firstTap,
+    const float* gains, float* sum, int count)
+{
+    std::fill(sum, sum + count, 0.0f);
+    for (int i = 0; i < earlyref_f::kTaps; ++i) {
+        const std::size_t tap = firstTap + static_cast<std::size_t>(i);
+        for (int j = 0; j < count; ++j)
+            sum[j] += gains[i] * line.readFractional(j, glide.length(tap, j));
     }
 }
 
@@ -94,6 +109,7 @@ void earlyref_f::setSampleRate(float fs)
 
     deriveTaps();
     derivePreDelay();
+    glide_.setSmoothing(kGlideSeconds * fs_);
     mute();
 }
 
@@ -106,6 +122,10 @@ void earlyref_f::setRSFactor(float rs)
         return;
     rs_ = rs;
     deriveTaps();
+    if (holdsAudio_)
+        glide_.retarget(targetTaps());
+    else
+        glide_.settle(targetTaps());
 }
 
 void earlyref_f::setPreDelay(float ms)
@@ -122,6 +142,8 @@ void earlyref_f::mute()
         ap->clear();
     for (FirstOrderFilter* f : { &hpfL_, &hpfR_, &lpfL_, &lpfR_ })
         f->clear();
+    holdsAudio_ = false;
+    glide_.settle(targetTaps());
 }
 
 long earlyref_f::tapDelay(int channel, int index) const
@@ -137,6 +159,16 @@ void earlyref_f::deriveTaps()
     }
 }
 
+earlyref_f::TapGlide::Lengths earlyref_f::targetTaps() const
+{
+    TapGlide::Lengths taps {};
+    for (int i = 0; i < kTaps; ++i) {
+        taps[i] = static_cast<float>(delayL_[i]);
+        taps[kTaps + i] = static_cast<float>(delayR_[i]);
+    }
+    return taps;
+}
+
 void earlyref_f::derivePreDelay()
 {
     preDelay_ = static_cast<std::uint32_t>(fs_ * preDelayMs_ / 1000.0f);
@@ -146,6 +178,7 @@ void earlyref_f::processreplace(const float* inL, const float* inR, float* outL,
 {
     for (long done = 0; done < n; done += kBlock) {
         const int count = static_cast<int>(std::min<long>(kBlock, n - done));
+        holdsAudio_ = true;
         processBlock(inL + done, inR + done, outL + done, outR + done, count);
     }
 }
@@ -163,9 +196,15 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
     inputL_.write(xL, n);
     inputR_.write(xR, n);
 
-    const int rounded = (n + 3) & ~3;
-    sumTaps(inputL_, delayL_, kGainL, tapsL, rounded);
-    sumTaps(inputR_, delayR_, kGainR, tapsR, rounded);
+    if (glide_.active()) {
+        glide_.advance(n);
+        sumGlidingTaps(inputL_, glide_, 0, kGainL, tapsL, n);
+        sumGlidingTaps(inputR_, glide_, kTaps, kGainR, tapsR, n);
+    } else {
+        const int rounded = (n + 3) & ~3;
+        sumTaps(inputL_, delayL_, kGainL, tapsL, rounded);
+        sumTaps(inputR_, delayR_, kGainR, tapsR, rounded);
+    }
 
     preDelayL_.write(tapsL, n);
     preDelayR_.write(tapsR, n);

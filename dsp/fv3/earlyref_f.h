@@ -6,6 +6,7 @@
 #include "fv3/AllpassBiquad.h"
 #include "fv3/BlockDelay.h"
 #include "fv3/FirstOrderFilter.h"
+#include "fv3/LengthGlide.h"
 
 namespace fv3 {
 
@@ -21,8 +22,9 @@ public:
     earlyref_f();
 
     void setSampleRate(float fs);
-    // Clamped into (0, 1]; a value equal to the current one is a no-op. A new value moves the taps
-    // over the stored input, so reflections already in flight keep sounding.
+    // Clamped into (0, 1]; a value equal to the current one is a no-op. A new value glides the taps
+    // over the stored input (see LengthGlide), so reflections already in flight keep sounding without
+    // a click; silent lines take the new taps at once.
     void setRSFactor(float rs);
     // 0 … 250 ms, delays the wet path only and ignores rs.
     void setPreDelay(float ms);
@@ -30,7 +32,9 @@ public:
     // In-place use (inL == outL, inR == outR) is fine.
     void processreplace(const float* inL, const float* inR, float* outL, float* outR, long n);
 
-    // Derived figures, exposed for tests and diagnostics. channel 0 = left, 1 = right.
+    // Derived figures, exposed for tests and diagnostics. channel 0 = left, 1 = right. Tap delays are
+    // the ones a glide is heading for.
+    bool gliding() const { return glide_.active(); }
     long tapDelay(int channel, int index) const;
     long preDelaySamples() const { return static_cast<long>(preDelay_); }
     long crossDelaySamples() const { return static_cast<long>(crossDelay_); }
@@ -43,7 +47,11 @@ public:
 private:
     static constexpr int kBlock = 256;
 
+    // The left taps, then the right ones.
+    using TapGlide = LengthGlide<2 * kTaps>;
+
     void deriveTaps();
+    TapGlide::Lengths targetTaps() const;
     void derivePreDelay();
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n);
 
@@ -55,6 +63,9 @@ private:
     std::array<std::uint32_t, kTaps> delayR_ {};
     std::uint32_t preDelay_ = 0;
     std::uint32_t crossDelay_ = 0;
+    TapGlide glide_;
+    // False from mute until the next block: silent lines have nothing to glide over.
+    bool holdsAudio_ = false;
 
     BlockDelay inputL_, inputR_;
     BlockDelay preDelayL_, preDelayR_;

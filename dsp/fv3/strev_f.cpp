@@ -42,6 +42,9 @@ constexpr float kWet2 = kWet * (1.0f - kWidth) / 2.0f;
 // S + M samples the line holds.
 constexpr float kReadPointMargin = 1.0f / 1024.0f;
 
+// About how long the lengths take to follow a new room size.
+constexpr float kGlideSeconds = 0.03f;
+
 std::uint32_t scaled(std::uint32_t reference, float factor)
 {
     return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(static_cast<float>(reference) * factor));
@@ -61,15 +64,21 @@ double magnitudeAt(const FirstOrderFilter& f, double hz, double sampleRate)
 }
 
 // Schroeder all-pass over a block: v = in − g·d, out = d + g·v, store v.
-void diffuse(DelayLine& line, std::uint32_t length, float g, float* signal, int n, std::uint32_t pos)
+template <class Reads>
+void diffuse(DelayLine& line, std::size_t which, const Reads& reads, float g, float* signal, int n, std::uint32_t pos)
 {
     for (int j = 0; j < n; ++j) {
         const std::uint32_t p = pos + static_cast<std::uint32_t>(j);
-        const float d = line.read(p, length);
+        const float d = reads(line, which, p, j);
         const float v = signal[j] - g * d;
         signal[j] = d + g * v;
         line.write(p, v);
     }
+}
+
+constexpr std::size_t at(strev_f::Line line)
+{
+    return static_cast<std::size_t>(line);
 }
 
 } // namespace
@@ -101,6 +110,9 @@ void strev_f::setSampleRate(float fs)
     outputDampR_ = outputDampL_;
 
     deriveLengths();
+    glide_.setSmoothing(kGlideSeconds * fs_);
+    glide_.settle(targetLengths());
+    deriveDecay();
     setdccutfreq(dcCutHz_);
     setspin(spinHz_);
     setspinlimit(spinLimitHz_);
@@ -116,6 +128,11 @@ void strev_f::setRSFactor(float rs)
         return;
     rs_ = rs;
     deriveLengths();
+    if (holdsAudio_)
+        glide_.retarget(targetLengths());
+    else
+        glide_.settle(targetLengths());
+    deriveDecay();
 }
 
 void strev_f::deriveLengths()
@@ -146,7 +163,17 @@ void strev_f::deriveLengths()
              Line::ModulatedAllpassR, Line::AllpassL, Line::AllpassR })
         loop += static_cast<long>(lengthOf(l));
     tankDelay_ = loop / 4;
-    deriveDecay();
+}
+
+strev_f::Geometry::Lengths strev_f::targetLengths() const
+{
+    Geometry::Lengths lengths {};
+    for (int i = 0; i < kLines; ++i)
+        lengths[i] = static_cast<float>(length_[i]);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < kOutputTaps; ++k)
+            lengths[kFirstTap + c * kOutputTaps + k] = static_cast<float>(tapOffset_[c][k]);
+    return lengths;
 }
 
 void strev_f::deriveDecay()
@@ -156,13 +183,20 @@ void strev_f::deriveDecay()
     const double decay = rt60 > 0.0 ? std::pow(10.0, -3.0 * static_cast<double>(tankDelay_) / (rt60 * fs)) : 0.0;
     decay_ = static_cast<float>(decay);
     diffusion2_ = static_cast<float>(std::clamp(static_cast<double>(decay_) + 0.15, 0.25, 0.5));
+    deriveLosses(glide_.current());
+}
 
+void strev_f::deriveLosses(const Geometry::Lengths& lengths)
+{
+    const double rt60 = rt60_;
+    const double fs = fs_;
     const double rho = rt60 > 0.0 ? std::pow(10.0, -3.0 / (rt60 * fs)) : 0.0;
     for (int i = 0; i < kLines; ++i)
-        loss_[i] = static_cast<float>(std::pow(rho, static_cast<double>(length_[i])));
+        loss_[i] = static_cast<float>(std::pow(rho, static_cast<double>(lengths[i])));
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < kOutputTaps; ++k)
-            tapGain_[c][k] = kTapSign[k] * static_cast<float>(std::pow(rho, static_cast<double>(tapOffset_[c][k])));
+            tapGain_[c][k] = kTapSign[k]
+                * static_cast<float>(std::pow(rho, static_cast<double>(lengths[kFirstTap + c * kOutputTaps + k])));
 
     const double makeUp = 1.0 / magnitudeAt(dampL_, kDecayReferenceHz, fs);
     const double halfDelayGain[2] = { static_cast<double>(lossOf(Line::DelayAL)) * lossOf(Line::DelayBL),
@@ -202,8 +236,10 @@ void strev_f::setspindiff(float hz)
 void strev_f::setspinlimit(float hz)
 {
     spinLimitHz_ = clampSetting(hz, 0.0f, 0.5f * fs_);
+    // Coefficients only: each side's filter keeps its own state, so a running tail's modulation
+    // carries on undisturbed.
     spinLimitL_.setLowpass(spinLimitHz_, fs_);
-    spinLimitR_ = spinLimitL_;
+    spinLimitR_.setLowpass(spinLimitHz_, fs_);
 }
 
 void strev_f::setwander(float value)
@@ -223,16 +259,54 @@ void strev_f::mute()
     lfo2_.reset();
     noise_.reset();
     interpolatedL_ = interpolatedR_ = 0.0f;
+    holdsAudio_ = false;
+    glide_.settle(targetLengths());
+    deriveLosses(targetLengths());
 }
 
 void strev_f::processreplace(const float* inL, const float* inR, float* outL, float* outR, long n)
 {
     for (long done = 0; done < n; done += kBlock) {
         const int count = static_cast<int>(std::min<long>(kBlock, n - done));
-        processBlock(inL + done, inR + done, outL + done, outR + done, count);
+        holdsAudio_ = true;
+        if (!glide_.active()) {
+            processBlock<false>(inL + done, inR + done, outL + done, outR + done, count);
+        } else {
+            processBlock<true>(inL + done, inR + done, outL + done, outR + done, count);
+            if (!glide_.active()) {
+                // Arrived: from here on the tank is exactly as if it had been set to this size.
+                glide_.settle(targetLengths());
+                deriveLosses(targetLengths());
+            }
+        }
     }
 }
 
+namespace {
+
+// Reads of the lines and output taps at the lengths a glide has reached, sample by sample; a line
+// is read before it is written, so its newest stored sample is 1 sample old, a tap's 0.
+struct GlidingReads {
+    const LengthGlide<strev_f::kLines + 2 * strev_f::kOutputTaps>& glide;
+
+    float operator()(const DelayLine& line, std::size_t which, std::uint32_t p, int j) const
+    {
+        return line.readFractional(p, glide.length(which, j), which < strev_f::kLines ? 1u : 0u);
+    }
+};
+
+struct FixedReads {
+    std::array<std::uint32_t, strev_f::kLines + 2 * strev_f::kOutputTaps> length;
+
+    float operator()(const DelayLine& line, std::size_t which, std::uint32_t p, int) const
+    {
+        return line.read(p, length[which]);
+    }
+};
+
+} // namespace
+
+template <bool Gliding>
 void strev_f::processBlock(const float* inL, const float* inR, float* outL, float* outR, int n)
 {
     alignas(16) float xL[kBlock], xR[kBlock], diffused[kBlock], noise[kBlock];
@@ -260,10 +334,24 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         inputDamp_ = damp;
     }
 
-    diffuse(line(Line::InputDiffuser1), lengthOf(Line::InputDiffuser1), idiffusion1_, diffused, n, pos0);
-    diffuse(line(Line::InputDiffuser2), lengthOf(Line::InputDiffuser2), idiffusion1_, diffused, n, pos0);
-    diffuse(line(Line::InputDiffuser3), lengthOf(Line::InputDiffuser3), idiffusion2_, diffused, n, pos0);
-    diffuse(line(Line::InputDiffuser4), lengthOf(Line::InputDiffuser4), idiffusion2_, diffused, n, pos0);
+    const auto reads = [&] {
+        if constexpr (Gliding) {
+            deriveLosses(glide_.current());
+            glide_.advance(n);
+            return GlidingReads { glide_ };
+        } else {
+            FixedReads fixed {};
+            const Geometry::Lengths lengths = targetLengths();
+            for (std::size_t i = 0; i < lengths.size(); ++i)
+                fixed.length[i] = static_cast<std::uint32_t>(lengths[i]);
+            return fixed;
+        }
+    }();
+
+    diffuse(line(Line::InputDiffuser1), at(Line::InputDiffuser1), reads, idiffusion1_, diffused, n, pos0);
+    diffuse(line(Line::InputDiffuser2), at(Line::InputDiffuser2), reads, idiffusion1_, diffused, n, pos0);
+    diffuse(line(Line::InputDiffuser3), at(Line::InputDiffuser3), reads, idiffusion2_, diffused, n, pos0);
+    diffuse(line(Line::InputDiffuser4), at(Line::InputDiffuser4), reads, idiffusion2_, diffused, n, pos0);
 
     // Modulation: read points and coefficients of both modulated all-passes.
     noise_.generate(noise, static_cast<std::size_t>(n));
@@ -285,12 +373,22 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
             const float mR = limitR.process(wander * (s2 - mn1 * nz));
             const float pL = std::min(std::max((mL + 1.0f) * excursionL, minL), maxL);
             const float pR = std::min(std::max((mR + 1.0f) * excursionR, minR), maxR);
-            const auto iL = static_cast<std::uint32_t>(pL);
-            const auto iR = static_cast<std::uint32_t>(pR);
-            etaL[j] = 1.0f - (pL - static_cast<float>(iL));
-            etaR[j] = 1.0f - (pR - static_cast<float>(iR));
-            readL[j] = baseL + iL;
-            readR[j] = baseR + iR;
+            if constexpr (Gliding) {
+                // The read point rides on the gliding length; it never reaches the unwritten sample.
+                const float qL = std::max(1.0f, glide_.length(at(Line::ModulatedAllpassL), j) - excursionL + pL);
+                const float qR = std::max(1.0f, glide_.length(at(Line::ModulatedAllpassR), j) - excursionR + pR);
+                readL[j] = static_cast<std::uint32_t>(qL);
+                readR[j] = static_cast<std::uint32_t>(qR);
+                etaL[j] = 1.0f - (qL - static_cast<float>(readL[j]));
+                etaR[j] = 1.0f - (qR - static_cast<float>(readR[j]));
+            } else {
+                const auto iL = static_cast<std::uint32_t>(pL);
+                const auto iR = static_cast<std::uint32_t>(pR);
+                etaL[j] = 1.0f - (pL - static_cast<float>(iL));
+                etaR[j] = 1.0f - (pR - static_cast<float>(iR));
+                readL[j] = baseL + iL;
+                readR[j] = baseR + iR;
+            }
             coefL[j] = diff2 + mn2 * nz;
             coefR[j] = diff2 - mn2 * nz;
         }
@@ -312,16 +410,13 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         DelayLine& apR = line(Line::AllpassR);
         DelayLine& bL = line(Line::DelayBL);
         DelayLine& bR = line(Line::DelayBR);
-        const std::uint32_t lenAL = lengthOf(Line::DelayAL), lenAR = lengthOf(Line::DelayAR);
-        const std::uint32_t lenApL = lengthOf(Line::AllpassL), lenApR = lengthOf(Line::AllpassR);
-        const std::uint32_t lenBL = lengthOf(Line::DelayBL), lenBR = lengthOf(Line::DelayBR);
         const float lossModL = lossOf(Line::ModulatedAllpassL), lossModR = lossOf(Line::ModulatedAllpassR);
         const float gainAL = lossOf(Line::DelayAL) * dampMakeUp_[0];
         const float gainAR = lossOf(Line::DelayAR) * dampMakeUp_[1];
         const float lossApL = lossOf(Line::AllpassL), lossApR = lossOf(Line::AllpassR);
         const float lossBL = lossOf(Line::DelayBL), lossBR = lossOf(Line::DelayBR);
-        const std::array<std::uint32_t, kOutputTaps> tL = tapOffset_[0], tR = tapOffset_[1];
         const std::array<float, kOutputTaps> gL = tapGain_[0], gR = tapGain_[1];
+        constexpr std::size_t tL = kFirstTap, tR = kFirstTap + kOutputTaps;
         const float diff1 = diffusion1_;
         float zL = interpolatedL_, zR = interpolatedR_;
         FirstOrderFilter dampL = dampL_, dampR = dampR_;
@@ -331,8 +426,8 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
             const std::uint32_t p = pos0 + static_cast<std::uint32_t>(j);
             const float x = diffused[j];
             // The B outputs about to leave feed the opposite half.
-            const float inLeft = x + lossBR * bR.read(p, lenBR);
-            const float inRight = x + lossBL * bL.read(p, lenBL);
+            const float inLeft = x + lossBR * reads(bR, at(Line::DelayBR), p, j);
+            const float inRight = x + lossBL * reads(bL, at(Line::DelayBL), p, j);
 
             // Modulated all-passes; first-order all-pass interpolation between the two neighbours.
             zL = modL.read(p, readL[j] + 1) + etaL[j] * (modL.read(p, readL[j]) - zL);
@@ -346,10 +441,10 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
             aL.write(p, dModL - coefL[j] * vModL);
             aR.write(p, dModR - coefR[j] * vModR);
 
-            const float fL = gainAL * dampL.process(aL.read(p, lenAL));
-            const float fR = gainAR * dampR.process(aR.read(p, lenAR));
-            const float dApL = lossApL * apL.read(p, lenApL);
-            const float dApR = lossApR * apR.read(p, lenApR);
+            const float fL = gainAL * dampL.process(reads(aL, at(Line::DelayAL), p, j));
+            const float fR = gainAR * dampR.process(reads(aR, at(Line::DelayAR), p, j));
+            const float dApL = lossApL * reads(apL, at(Line::AllpassL), p, j);
+            const float dApR = lossApR * reads(apR, at(Line::AllpassR), p, j);
             const float vApL = fL - diff1 * dApL;
             const float vApR = fR - diff1 * dApR;
             apL.write(p, vApL);
@@ -357,12 +452,12 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
             bL.write(p, dApL + diff1 * vApL);
             bR.write(p, dApR + diff1 * vApR);
 
-            const float pL = gL[0] * aR.read(p, tL[0]) + gL[1] * aR.read(p, tL[1]) + gL[2] * apR.read(p, tL[2])
-                + gL[3] * bR.read(p, tL[3]) + gL[4] * aL.read(p, tL[4]) + gL[5] * apL.read(p, tL[5])
-                + gL[6] * bL.read(p, tL[6]);
-            const float pR = gR[0] * aL.read(p, tR[0]) + gR[1] * aL.read(p, tR[1]) + gR[2] * apL.read(p, tR[2])
-                + gR[3] * bL.read(p, tR[3]) + gR[4] * aR.read(p, tR[4]) + gR[5] * apR.read(p, tR[5])
-                + gR[6] * bR.read(p, tR[6]);
+            const float pL = gL[0] * reads(aR, tL, p, j) + gL[1] * reads(aR, tL + 1, p, j)
+                + gL[2] * reads(apR, tL + 2, p, j) + gL[3] * reads(bR, tL + 3, p, j) + gL[4] * reads(aL, tL + 4, p, j)
+                + gL[5] * reads(apL, tL + 5, p, j) + gL[6] * reads(bL, tL + 6, p, j);
+            const float pR = gR[0] * reads(aL, tR, p, j) + gR[1] * reads(aL, tR + 1, p, j)
+                + gR[2] * reads(apL, tR + 2, p, j) + gR[3] * reads(bL, tR + 3, p, j) + gR[4] * reads(aR, tR + 4, p, j)
+                + gR[5] * reads(apR, tR + 5, p, j) + gR[6] * reads(bR, tR + 6, p, j);
             const float oL = outDampL.process(pL);
             const float oR = outDampR.process(pR);
             outL[j] = oL * kWet1 + oR * kWet2 + kDry * xL[j];

@@ -6,6 +6,7 @@
 #include "fv3/DelayLine.h"
 #include "fv3/FirstOrderFilter.h"
 #include "fv3/FractalNoise.h"
+#include "fv3/LengthGlide.h"
 #include "fv3/SineLfo.h"
 
 namespace fv3 {
@@ -37,8 +38,9 @@ public:
     strev_f();
 
     void setSampleRate(float fs);
-    // Clamped into (0, 1]; a value equal to the current one is a no-op. A new value re-derives the
-    // lengths over the stored audio, so the tail keeps ringing.
+    // Clamped into (0, 1]; a value equal to the current one is a no-op. Over a ringing tail every
+    // length and tap glides to its new value (see LengthGlide), so the tail keeps ringing and bends in
+    // pitch rather than clicking; a silent tank takes the new lengths at once.
     void setRSFactor(float rs);
     void mute();
     // In-place use (inL == outL, inR == outR) is fine.
@@ -57,7 +59,9 @@ public:
     void setmodulationnoise1(float value) { modulationNoise1_ = value; }
     void setmodulationnoise2(float value) { modulationNoise2_ = value; }
 
-    // Derived figures, exposed for tests and diagnostics. channel 0 = left, 1 = right.
+    // Derived figures, exposed for tests and diagnostics. channel 0 = left, 1 = right. Lengths and
+    // taps are the ones a glide is heading for.
+    bool gliding() const { return glide_.active(); }
     long length(Line line) const { return static_cast<long>(length_[static_cast<std::size_t>(line)]); }
     long excursion(int channel) const { return static_cast<long>(excursion_[static_cast<std::size_t>(channel)]); }
     // Output tap index: 1 reads the sample written this very sample.
@@ -72,9 +76,15 @@ public:
 
 private:
     static constexpr int kBlock = 256;
+    // The lines' lengths, then the left and the right output taps.
+    using Geometry = LengthGlide<kLines + 2 * kOutputTaps>;
+    static constexpr std::size_t kFirstTap = kLines;
 
     void deriveLengths();
     void deriveDecay();
+    void deriveLosses(const Geometry::Lengths& lengths);
+    Geometry::Lengths targetLengths() const;
+    template <bool Gliding>
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n);
 
     DelayLine& line(Line which) { return lines_[static_cast<std::size_t>(which)]; }
@@ -118,6 +128,9 @@ private:
 
     std::array<DelayLine, kLines> lines_;
     std::uint32_t pos_ = 0;
+    Geometry glide_;
+    // False from mute until the next block: a silent tank has nothing to glide over.
+    bool holdsAudio_ = false;
 
     float dcLastIn_ = 0.0f;
     float dcLastOut_ = 0.0f;

@@ -135,6 +135,28 @@ TYPED_TEST(Realtime, NewRoomSizeKeepsTheSoundInFlight)
     }
 }
 
+// Only sound in flight is worth gliding over: a silent object takes a new room size at once, a
+// sounding one glides to it and arrives, and muting ends a glide.
+TYPED_TEST(Realtime, NewRoomSizeGlidesOverSoundOnlyAndArrives)
+{
+    const std::vector<float> burst = fv3test::noise(4096, 9);
+    const std::vector<float> silence(96000, 0.0f);
+    TypeParam silent, sounding;
+    silent.setRSFactor(0.5f);
+    EXPECT_FALSE(silent.gliding());
+
+    fv3test::run(sounding, burst, burst);
+    sounding.setRSFactor(0.5f);
+    EXPECT_TRUE(sounding.gliding());
+    fv3test::run(sounding, silence, silence);
+    EXPECT_FALSE(sounding.gliding());
+
+    sounding.setRSFactor(0.8f);
+    EXPECT_TRUE(sounding.gliding());
+    sounding.mute();
+    EXPECT_FALSE(sounding.gliding());
+}
+
 // NaN and infinities count as silence: the output equals that of zeros in their place, and the
 // object still answers a later impulse.
 TYPED_TEST(Realtime, NonFiniteInputCountsAsSilence)

@@ -251,6 +251,33 @@ TEST(PlateTank, LfoModulatesTheTail)
     EXPECT_GT(fv3test::energy(difference, from, length), 0.1 * fv3test::energy(still.left, from, length));
 }
 
+// A host re-sends every setting whenever any one of them moves; settings that stay the same must
+// leave the running tail exactly as it is, the modulation of both sides included.
+TEST(PlateTank, ResendingUnchangedSettingsLeavesTheTailAlone)
+{
+    const std::vector<float> burst = fv3test::noise(6000, 21);
+    const std::vector<float> silence(24000, 0.0f);
+    const auto configure = [](fv3::strev_f& tank) {
+        tank.setwander(0.6f);
+        tank.setspin(1.3f);
+        tank.setspindiff(0.2f);
+        tank.setspinlimit(2.5f);
+        tank.setdccutfreq(5.0f);
+        tank.setrt60(1.4f);
+        tank.setRSFactor(0.4f);
+    };
+    fv3::strev_f untouched, resent;
+    configure(untouched);
+    configure(resent);
+    fv3test::run(untouched, burst, burst);
+    fv3test::run(resent, burst, burst);
+    configure(resent);
+    const fv3test::Stereo expected = fv3test::run(untouched, silence, silence);
+    const fv3test::Stereo actual = fv3test::run(resent, silence, silence);
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.right, expected.right);
+}
+
 TEST(PlateTank, GeometryStaysValidAtEveryRateAndRoomSize)
 {
     const float rates[] = { 8000.0f, 11025.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f,
