@@ -22,6 +22,7 @@ constexpr std::uint32_t kReferenceTapL[strev_f::kOutputTaps] = { 266, 2974, 1913
 constexpr std::uint32_t kReferenceTapR[strev_f::kOutputTaps] = { 353, 3627, 1228, 2673, 2111, 335, 121 };
 // Both sides: + A(other) + A(other) − AP(other) + B(other) − A(own) − AP(own) − B(own).
 constexpr float kTapSign[strev_f::kOutputTaps] = { 1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f, -1.0f };
+constexpr bool kTapReadsOtherHalf[strev_f::kOutputTaps] = { true, true, true, true, false, false, false };
 
 constexpr double kInputDampHz = 10000.0;
 constexpr double kDampHz = 4000.0;
@@ -63,6 +64,26 @@ double magnitudeAt(const FirstOrderFilter& f, double hz, double sampleRate)
         / (1.0 - static_cast<double>(f.a2()) * zInv));
 }
 
+constexpr std::size_t at(strev_f::Line line)
+{
+    return static_cast<std::size_t>(line);
+}
+
+// The classic form of this tank loses its decay in two lumps per half, after delay A and after
+// delay B, and so holds each pass at full level until the first lump; spreading the loss over every
+// element instead starts the decay at once and leaves the same tail quieter, the more so the
+// longer the half is against the decay. This is the amplitude ratio between the two, from the
+// energy of one half's envelope in either form: 1 at rt60 → ∞, and bounded however short the decay.
+double lumpedLossLevel(double rho, double untilFirstLump, double half)
+{
+    if (!(rho > 0.0 && rho < 1.0))
+        return 1.0;
+    const double perHalf = std::pow(rho, half);
+    const double lumped = untilFirstLump + (half - untilFirstLump) * perHalf;
+    const double spread = (1.0 - perHalf * perHalf) / (-2.0 * std::log(rho));
+    return std::sqrt(lumped / spread);
+}
+
 // Schroeder all-pass over a block: v = in − g·d, out = d + g·v, store v.
 template <class Reads>
 void diffuse(DelayLine& line, std::size_t which, const Reads& reads, float g, float* signal, int n, std::uint32_t pos)
@@ -74,11 +95,6 @@ void diffuse(DelayLine& line, std::size_t which, const Reads& reads, float g, fl
         signal[j] = d + g * v;
         line.write(p, v);
     }
-}
-
-constexpr std::size_t at(strev_f::Line line)
-{
-    return static_cast<std::size_t>(line);
 }
 
 } // namespace
@@ -193,10 +209,21 @@ void strev_f::deriveLosses(const Geometry::Lengths& lengths)
     const double rho = rt60 > 0.0 ? std::pow(10.0, -3.0 / (rt60 * fs)) : 0.0;
     for (int i = 0; i < kLines; ++i)
         loss_[i] = static_cast<float>(std::pow(rho, static_cast<double>(lengths[i])));
+
+    const auto length = [&lengths](Line l) { return static_cast<double>(lengths[at(l)]); };
+    const double halfLevel[2] = {
+        lumpedLossLevel(rho, length(Line::ModulatedAllpassL) + length(Line::DelayAL),
+            length(Line::ModulatedAllpassL) + length(Line::DelayAL) + length(Line::AllpassL) + length(Line::DelayBL)),
+        lumpedLossLevel(rho, length(Line::ModulatedAllpassR) + length(Line::DelayAR),
+            length(Line::ModulatedAllpassR) + length(Line::DelayAR) + length(Line::AllpassR) + length(Line::DelayBR)),
+    };
     for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < kOutputTaps; ++k)
+        for (int k = 0; k < kOutputTaps; ++k) {
+            const double level = halfLevel[kTapReadsOtherHalf[k] ? 1 - c : c];
             tapGain_[c][k] = kTapSign[k]
-                * static_cast<float>(std::pow(rho, static_cast<double>(lengths[kFirstTap + c * kOutputTaps + k])));
+                * static_cast<float>(
+                    level * std::pow(rho, static_cast<double>(lengths[kFirstTap + c * kOutputTaps + k])));
+        }
 
     const double makeUp = 1.0 / magnitudeAt(dampL_, kDecayReferenceHz, fs);
     const double halfDelayGain[2] = { static_cast<double>(lossOf(Line::DelayAL)) * lossOf(Line::DelayBL),

@@ -119,7 +119,9 @@ private:
     // The decay is spread over the loop: each element of length D loses ρ^D (ρ = the per-sample
     // loss for rt60), all-pass feedback paths included, and each output tap is weighted by
     // ρ^index. Every mode then decays at the set rate and the tail starts on its envelope, which a
-    // few lumped gains cannot do at short decay times.
+    // few lumped gains cannot do at short decay times. The taps also carry the level a lumped loss
+    // would leave the tail at (see lumpedLossLevel), so the balance of dry, early and late sound
+    // stays the one the classic tank gives.
     std::array<float, kLines> loss_ {};
     std::array<std::array<float, kOutputTaps>, 2> tapGain_ {};
     // Restores each half's 1 kHz level after its damping low-pass, so rt60 holds in the 1 kHz
