@@ -22,6 +22,14 @@ public:
     static constexpr float minimumCutoff = 20.0f;
     static constexpr float maximumCutoff = 20000.0f;
 
+    // The section's gain at hz with its cutoff settled at cutoffHz, for pictures drawn away from
+    // the audio thread.
+    static double gainAt (float cutoffHz, double hz, double rate)
+    {
+        const juce::dsp::IIR::Coefficients<double> section (designFor (cutoffHz, (float) rate));
+        return section.getMagnitudeForFrequency (hz, rate);
+    }
+
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         const auto newSampleRate = spec.sampleRate;
@@ -107,7 +115,9 @@ private:
         }
     }
 
-    auto design (float cutoff) const
+    auto design (float cutoff) const { return designFor (cutoff, sampleRate); }
+
+    static auto designFor (float cutoff, float sampleRate)
     {
         using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
         constexpr double q = 0.7071;

@@ -155,7 +155,7 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
     const bool holdEngineSettings = tailFade == TailFade::out;
     if (! holdEngineSettings)
     {
-        writeEngineSettings (settings);
+        writeEngineSettings (settings, engine.settings);
         stampSettingsChange();
     }
 
@@ -194,9 +194,27 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
     }
 }
 
-void PlateChain::writeEngineSettings (const PlateChainSettings& settings)
+double PlateChain::reverbTimeAt (const PlateChainSettings& settings, double hz, double sampleRate)
 {
-    auto& s = engine.settings;
+    PlateParams engineSettings;
+    writeEngineSettings (settings, engineSettings);
+    return SolvanePlateDSP::reverbTimeAt (engineSettings, hz, sampleRate);
+}
+
+double PlateChain::lateGainAt (const PlateChainSettings& settings, const std::array<float, numCutFilters>& cutoffs,
+                               double hz, double sampleRate)
+{
+    PlateParams engineSettings;
+    writeEngineSettings (settings, engineSettings);
+    return CutEQ<float, false>::gainAt (cutoffs[inHiCut], hz, sampleRate)
+           * CutEQ<float, true>::gainAt (cutoffs[inLoCut], hz, sampleRate)
+           * SolvanePlateDSP::dampingGainAt (engineSettings, hz, sampleRate)
+           * CutEQ<float, false>::gainAt (cutoffs[eqHiCut], hz, sampleRate)
+           * CutEQ<float, true>::gainAt (cutoffs[eqLoCut], hz, sampleRate);
+}
+
+void PlateChain::writeEngineSettings (const PlateChainSettings& settings, PlateParams& s)
+{
     s.roomSize = settings.roomSizePercent * 0.01f;
     s.width = settings.widthPercent * 0.01f;
     s.decay = settings.decaySeconds;

@@ -10,6 +10,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+
 // What the chain takes for one block, in the parameters' own plain units.
 struct PlateChainSettings
 {
@@ -53,11 +55,18 @@ public:
     // engine's tails at the end of that block and fades the wet signal back in after it.
     void clearTailsAfterFade();
 
+    // The sound these settings and cutoffs give a frequency, for pictures drawn away from the audio
+    // thread: the plate's reverberation time, and the gain of the late sound's filters (input
+    // cuts, damping, output cuts) without the chain's fixed pads.
+    static double reverbTimeAt (const PlateChainSettings&, double hz, double sampleRate);
+    static double lateGainAt (const PlateChainSettings&, const std::array<float, numCutFilters>& cutoffs, double hz,
+                              double sampleRate);
+
     // The engine's settings record, which the presets complete with their own engine settings.
     SolvanePlateDSP& plateEngine() { return engine; }
 
 private:
-    void writeEngineSettings (const PlateChainSettings& settings);
+    static void writeEngineSettings (const PlateChainSettings& settings, PlateParams& engineSettings);
     void stampSettingsChange();
     void applyTailFade (int numSamples);
 

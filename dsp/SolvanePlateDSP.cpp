@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace
 {
@@ -11,6 +12,12 @@ void install (FirstOrderIIR& filter, const std::array<float, 4>& design)
 {
     filter.setCoefficients (design);
     filter.reset();
+}
+
+std::complex<double> responseAt (const std::array<float, 4>& design, double hz, double sampleRate)
+{
+    const auto zInverse = std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / sampleRate);
+    return ((double) design[0] + (double) design[1] * zInverse) / ((double) design[2] + (double) design[3] * zInverse);
 }
 } // namespace
 
@@ -50,7 +57,7 @@ void SolvanePlateDSP::applySettings()
     modDepthSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s.modDepth));
     widthSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s.width));
 
-    const float size = s.roomSize * 0.94f + 0.05f;
+    const float size = tankScale (s);
     const float earlyFactor = ((size - 0.05f) * 0.88f) / 0.94f + 0.12f;
     if (earlyFactor > 0.0f)
         early.setRSFactor (earlyFactor);
@@ -76,26 +83,48 @@ void SolvanePlateDSP::applySettings()
     appliedSettings = settings;
 }
 
-void SolvanePlateDSP::updateFilters()
+float SolvanePlateDSP::tankScale (const PlateParams& s)
 {
-    const auto& s = settings;
-    const auto rate = sampleRate;
+    return s.roomSize * 0.94f + 0.05f;
+}
 
+SolvanePlateDSP::DampingDesign SolvanePlateDSP::dampingDesign (const PlateParams& s, double rate)
+{
     const float highCorner = s.dampingHiFreq < 2000.0f ? 2000.0f : std::min (s.dampingHiFreq, (float) (0.45 * rate));
     const float lowCorner = juce::jlimit (20.0f, 2000.0f, s.dampingLoFreq);
+    return { ArrayCoefficients::makeFirstOrderLowPass (rate, highCorner),
+             ArrayCoefficients::makeFirstOrderHighPass (rate, lowCorner),
+             juce::Decibels::decibelsToGain (-3.0f * s.dampingHiMult),
+             juce::Decibels::decibelsToGain (-1.5f * s.dampingLoMult) };
+}
 
-    const auto lowPass = ArrayCoefficients::makeFirstOrderLowPass (rate, highCorner);
-    const auto highPass = ArrayCoefficients::makeFirstOrderHighPass (rate, lowCorner);
-
+void SolvanePlateDSP::updateFilters()
+{
+    const auto design = dampingDesign (settings, sampleRate);
     for (int channel = 0; channel < 2; ++channel)
     {
-        install (tankInputFilters[channel], lowPass);
-        install (highBandFilters[channel], highPass);
-        install (lowBandFilters[channel], lowPass);
+        install (tankInputFilters[channel], design.lowPass);
+        install (highBandFilters[channel], design.highPass);
+        install (lowBandFilters[channel], design.lowPass);
     }
+    highBandGain = design.highBandGain;
+    lowBandGain = design.lowBandGain;
+}
 
-    highBandGain = juce::Decibels::decibelsToGain (-3.0f * s.dampingHiMult);
-    lowBandGain = juce::Decibels::decibelsToGain (-1.5f * s.dampingLoMult);
+double SolvanePlateDSP::reverbTimeAt (const PlateParams& s, double hz, double rate)
+{
+    const auto size = tankScale (s);
+    return size > 0.0f ? fv3::strev_f::reverbTime (hz, (float) rate, size, juce::jlimit (0.1f, 12.0f, s.decay)) : 0.0;
+}
+
+double SolvanePlateDSP::dampingGainAt (const PlateParams& s, double hz, double rate)
+{
+    // The tank's input high damping, then the split of its output into a high band and a low band.
+    const auto design = dampingDesign (s, rate);
+    const auto lowPass = responseAt (design.lowPass, hz, rate);
+    const auto split =
+        responseAt (design.highPass, hz, rate) * (double) design.highBandGain + lowPass * (double) design.lowBandGain;
+    return std::abs (lowPass * split);
 }
 
 void SolvanePlateDSP::clearTails()

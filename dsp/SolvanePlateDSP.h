@@ -22,6 +22,12 @@ public:
     static constexpr double settlingSeconds = modulationGlideSubBlocksPerHz * maxSubBlock;
 
     void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // What these settings make of a frequency, for pictures drawn away from the audio thread: the
+    // tank's reverberation time, and the gain of the damping stages around it.
+    static double reverbTimeAt (const PlateParams&, double hz, double sampleRate);
+    static double dampingGainAt (const PlateParams&, double hz, double sampleRate);
+
     void applySettings();
     void render (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples);
     void updateFilters();
@@ -32,6 +38,14 @@ public:
     PlateParams settings;
 
 private:
+    struct DampingDesign
+    {
+        std::array<float, 4> lowPass, highPass;
+        float highBandGain, lowBandGain;
+    };
+    static DampingDesign dampingDesign (const PlateParams&, double sampleRate);
+    static float tankScale (const PlateParams&);
+
     void renderSubBlock (const float* sendL, const float* sendR, float* wetL, float* wetR, int numSamples);
 
     PlateParams appliedSettings;

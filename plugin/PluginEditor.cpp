@@ -2,6 +2,7 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -12,6 +13,20 @@ struct DesignRect
 {
     float x, y, width, height;
 };
+
+// The controls whose drag shows the decay picture: what sets the tail's decay against frequency or
+// filters the late sound.
+bool shapesTheTail (Parameter parameter)
+{
+    constexpr Parameter tailShaping[] = { Parameter::decay,         Parameter::roomSize,      Parameter::dampingHiFreq,
+                                          Parameter::dampingHiMult, Parameter::dampingLoFreq, Parameter::dampingLoMult,
+                                          Parameter::eqHiCut,       Parameter::eqLoCut,       Parameter::inHiCut,
+                                          Parameter::inLoCut };
+    return std::find (std::begin (tailShaping), std::end (tailShaping), parameter) != std::end (tailShaping);
+}
+
+// In window pixels, beside whichever half of the page holds the control being dragged.
+constexpr int decayPictureWidth = 280, decayPictureHeight = 150, decayPictureTop = 122, decayPictureMargin = 40;
 
 juce::Rectangle<int> toEditorBounds (DesignRect r)
 {
@@ -99,6 +114,8 @@ SolvanePlateAudioProcessorEditor::SolvanePlateAudioProcessorEditor (SolvanePlate
     content.setPicture (pagePicture (0));
     content.onPopupMenu = [this] { showSizeMenu(); };
     initializeControls();
+    // Over every control, which it never takes clicks from.
+    content.addChildComponent (decayPicture);
     // Tab moves through the controls in the order of the layout.
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
@@ -200,6 +217,23 @@ void SolvanePlateAudioProcessorEditor::setupControl (juce::Slider& slider, juce:
 
     slider.onDragEnd = [&label, &row] { label.setText (row.labelText(), juce::dontSendNotification); };
 
+    if (shapesTheTail (row.parameter))
+    {
+        slider.onDragStart = [this, &slider] { showDecayPicture (slider); };
+        slider.onValueChange = [this, &slider, &label, &row]
+        {
+            if (! slider.isMouseButtonDown())
+                return;
+            label.setText (row.valueText (slider.getValue()), juce::dontSendNotification);
+            showDecayPicture (slider);
+        };
+        slider.onDragEnd = [this, &label, &row]
+        {
+            label.setText (row.labelText(), juce::dontSendNotification);
+            decayPicture.release();
+        };
+    }
+
     label.onEditorShow = [this, &slider, &label, &row]
     {
         entryCancelled = false;
@@ -298,6 +332,29 @@ void SolvanePlateAudioProcessorEditor::setupPresetBox()
     content.addAndMakeVisible (presetBox);
 
     presetAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, "verbAlgo", presetBox);
+}
+
+void SolvanePlateAudioProcessorEditor::showDecayPicture (const juce::Slider& dragged)
+{
+    const auto settings = audioProcessor.currentSettings();
+    const auto cutoff = [this] (const char* id) { return valueTreeState.getRawParameterValue (id)->load(); };
+    const std::array<float, PlateChain::numCutFilters> cutoffs { cutoff ("inHiCut"), cutoff ("inLoCut"),
+                                                                 cutoff ("eqHiCut"), cutoff ("eqLoCut") };
+    const auto rate = audioProcessor.getSampleRate() > 0.0 ? audioProcessor.getSampleRate() : 48000.0;
+
+    std::array<float, DecayPicture::numPoints> decaySeconds {}, gainDb {};
+    for (int i = 0; i < DecayPicture::numPoints; ++i)
+    {
+        const auto hz = DecayPicture::frequencyAt (i);
+        decaySeconds[(size_t) i] = (float) PlateChain::reverbTimeAt (settings, hz, rate);
+        gainDb[(size_t) i] =
+            juce::Decibels::gainToDecibels ((float) PlateChain::lateGainAt (settings, cutoffs, hz, rate));
+    }
+
+    const auto onLeftHalf = dragged.getBounds().getCentreX() < designWidth / 2;
+    decayPicture.setBounds (onLeftHalf ? designWidth - decayPictureMargin - decayPictureWidth : decayPictureMargin,
+                            decayPictureTop, decayPictureWidth, decayPictureHeight);
+    decayPicture.show (decaySeconds, gainDb);
 }
 
 void SolvanePlateAudioProcessorEditor::bindPageParameter()

@@ -3,6 +3,7 @@
 #include "ParameterUndo.h"
 #include "PluginProcessor.h"
 #include "SavedState.h"
+#include "ui/DecayPicture.h"
 #include "ui/DotKnobLookAndFeel.h"
 #include "ui/HorizontalSliderLookAndFeel.h"
 #include "ui/LargeKnobLookAndFeel.h"
@@ -44,6 +45,7 @@ private:
     void applyTypedEntry (juce::Slider&, juce::Label&, const ControlRow&);
     void setupPresetBox();
     void bindPageParameter();
+    void showDecayPicture (const juce::Slider& dragged);
     void updatePageVisibility();
 
     bool keyPressed (const juce::KeyPress&) override;
@@ -57,6 +59,7 @@ private:
     void showSizeMenu();
 
     PageContent content;
+    DecayPicture decayPicture;
 
     std::array<juce::Slider, 7> frontKnobs;
     std::array<std::unique_ptr<SliderAttachment>, 7> frontKnobAttachments;

@@ -54,10 +54,12 @@ public:
 
     juce::AudioProcessorValueTreeState valueTreeState;
 
+    // The chain's settings as the parameters stand; any thread may ask.
+    PlateChainSettings currentSettings() const;
+
 private:
     void feedOutputOnlyChannelsFromInput (juce::AudioBuffer<float>& buffer) const;
     static void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer);
-    PlateChainSettings currentSettings() const;
 
     PlateChain chain;
     PresetHandOver presets { chain };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <initializer_list>
+#include <limits>
 
 #include "fv3/SanitizeInput.h"
 
@@ -55,6 +56,12 @@ std::uint32_t scaled(std::uint32_t reference, float factor)
 float clampSetting(float value, float lo, float hi)
 {
     return value > lo ? std::min(value, hi) : lo;
+}
+
+// A half's damping make-up, held where it would lift the half's plain-delay gain to unity.
+double cappedMakeUp(double makeUp, double halfDelayGain)
+{
+    return halfDelayGain > 0.0 ? std::min(makeUp, kMaxHalfLoopGain / halfDelayGain) : makeUp;
 }
 
 double magnitudeAt(const FirstOrderFilter& f, double hz, double sampleRate)
@@ -226,11 +233,35 @@ void strev_f::deriveLosses(const Geometry::Lengths& lengths)
         }
 
     const double makeUp = 1.0 / magnitudeAt(dampL_, kDecayReferenceHz, fs);
-    const double halfDelayGain[2] = { static_cast<double>(lossOf(Line::DelayAL)) * lossOf(Line::DelayBL),
-        static_cast<double>(lossOf(Line::DelayAR)) * lossOf(Line::DelayBR) };
-    for (int c = 0; c < 2; ++c)
-        dampMakeUp_[c] = static_cast<float>(
-            halfDelayGain[c] > 0.0 ? std::min(makeUp, kMaxHalfLoopGain / halfDelayGain[c]) : makeUp);
+    dampMakeUp_[0] = static_cast<float>(
+        cappedMakeUp(makeUp, static_cast<double>(lossOf(Line::DelayAL)) * lossOf(Line::DelayBL)));
+    dampMakeUp_[1] = static_cast<float>(
+        cappedMakeUp(makeUp, static_cast<double>(lossOf(Line::DelayAR)) * lossOf(Line::DelayBR)));
+}
+
+double strev_f::reverbTime(double hz, float fs, float rs, float rt60)
+{
+    if (!(fs > 0.0f && rs > 0.0f && rt60 > 0.0f))
+        return 0.0;
+    const float tf = fs * std::min(rs, 1.0f) / kReferenceRate;
+    const auto length = [tf](Line l) { return static_cast<double>(scaled(kReferenceLength[at(l)], tf)); };
+    const double rho = std::pow(10.0, -3.0 / (static_cast<double>(rt60) * fs));
+    FirstOrderFilter damp;
+    damp.setLowpass(kDampHz, fs);
+    const double makeUp = 1.0 / magnitudeAt(damp, kDecayReferenceHz, fs);
+
+    // Once round the figure of eight: each half's elements, damping and make-up.
+    const Line halves[2][4] = { { Line::ModulatedAllpassL, Line::DelayAL, Line::AllpassL, Line::DelayBL },
+        { Line::ModulatedAllpassR, Line::DelayAR, Line::AllpassR, Line::DelayBR } };
+    double loopDb = 0.0, loopSamples = 0.0;
+    for (const auto& half : halves) {
+        const double samples = length(half[0]) + length(half[1]) + length(half[2]) + length(half[3]);
+        const double gain = std::pow(rho, samples)
+            * cappedMakeUp(makeUp, std::pow(rho, length(half[1]) + length(half[3]))) * magnitudeAt(damp, hz, fs);
+        loopDb += 20.0 * std::log10(gain);
+        loopSamples += samples;
+    }
+    return loopDb < 0.0 ? -60.0 * loopSamples / (loopDb * fs) : std::numeric_limits<double>::infinity();
 }
 
 void strev_f::setrt60(float seconds)

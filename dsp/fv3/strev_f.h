@@ -47,6 +47,10 @@ public:
     void processreplace(const float* inL, const float* inR, float* outL, float* outR, long n);
 
     void setrt60(float seconds);
+    // The reverberation time a tone at `hz` has in a tank set to this rate, room size and rt60: the
+    // loop's loss, damping and make-up once round, spread over the loop's length. Needs no tank,
+    // so an editor can draw the decay against frequency away from the audio thread.
+    static double reverbTime(double hz, float fs, float rs, float rt60);
     void setdccutfreq(float hz);
     void setidiffusion1(float value) { idiffusion1_ = value; }
     void setidiffusion2(float value) { idiffusion2_ = value; }

@@ -35,15 +35,6 @@ void expectPageShown (const EditorUnderTest& e, bool front, const std::string& c
     EXPECT_TRUE (e.pageButton().isVisible());
     EXPECT_EQ (e.pageButton().getBounds(), front ? frontClickArea : advancedClickArea);
 }
-
-void writePicture (const juce::Image& image, const juce::String& fileName)
-{
-    const auto file = juce::File (SOLVANE_EDITOR_PICTURE_DIR).getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-}
 } // namespace
 
 TEST (EditorPages, OpensOnTheStoredPageWithItsPictureControlsAndClickArea)
@@ -72,7 +63,7 @@ TEST (EditorPages, OpensOnTheStoredPageWithItsPictureControlsAndClickArea)
         expectPageShown (e, c.front, c.pictureFile);
 
         const auto picture = e.editor->createComponentSnapshot (e.editor->getLocalBounds(), true, 1.0f);
-        writePicture (picture, c.pictureFile);
+        EditorUnderTest::writePicture (picture, c.pictureFile);
         EXPECT_EQ (picture.getPixelAt (hiDampFrameEdge.x, hiDampFrameEdge.y).getBrightness() > 0.7f, ! c.front)
             << c.pictureFile;
     }
@@ -199,8 +190,8 @@ TEST (EditorPages, EverythingScalesTogetherFrom75To200Percent)
             ASSERT_EQ (e.editor->getWidth(), 8 * percent);
 
             const auto picture = e.editor->createComponentSnapshot (e.editor->getLocalBounds(), true, 1.0f);
-            writePicture (picture, juce::String (page == 0 ? "editor-front-" : "editor-advanced-")
-                                       + juce::String (percent) + ".png");
+            EditorUnderTest::writePicture (picture, juce::String (page == 0 ? "editor-front-" : "editor-advanced-")
+                                                        + juce::String (percent) + ".png");
 
             const auto scale = (float) percent / 100.0f;
             const auto spot = (page == 0 ? decayDisc : hiDampFrameEdge) * scale;

@@ -1,5 +1,7 @@
 #include "EditorUnderTest.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <stdexcept>
 
@@ -29,6 +31,20 @@ ComponentType& requireChild (juce::Component& parent, const juce::String& what,
     throw std::runtime_error (("editor has no " + what).toStdString());
 }
 } // namespace
+
+DecayPicture& EditorUnderTest::decayPicture() const
+{
+    return requireChild<DecayPicture> (*editor, "decay picture", [] (DecayPicture&) { return true; });
+}
+
+void EditorUnderTest::writePicture (const juce::Image& image, const juce::String& fileName)
+{
+    const auto file = juce::File (SOLVANE_EDITOR_PICTURE_DIR).getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+}
 
 const juce::StringArray EditorUnderTest::frontControls { "focusStrength", "focusRecovery", "preDelay",    "decay",
                                                          "diffusion",     "colorAir",      "colorWarmth", "inputGain",

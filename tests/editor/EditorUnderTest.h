@@ -20,6 +20,10 @@ public:
     juce::Label& label (const juce::String& parameterID) const;
     juce::ComboBox& presetBox() const;
     juce::Button& pageButton() const;
+    DecayPicture& decayPicture() const;
+
+    // Leaves a picture of the editor in the build's test folder, for anyone to look at.
+    static void writePicture (const juce::Image&, const juce::String& fileName);
 
     // The parameters with a control on each page, and the page a parameter's control is on.
     static const juce::StringArray frontControls, advancedControls;

@@ -60,9 +60,9 @@ BandPass octaveBandPass(double lowHz, double highHz, double fs)
 
 } // namespace
 
-double octaveT30(const std::vector<float>& left, const std::vector<float>& right, double sampleRate)
+double octaveT30(const std::vector<float>& left, const std::vector<float>& right, double sampleRate, double centreHz)
 {
-    BandPass bandL = octaveBandPass(707.0, 1414.0, sampleRate);
+    BandPass bandL = octaveBandPass(centreHz / std::sqrt(2.0), centreHz * std::sqrt(2.0), sampleRate);
     BandPass bandR = bandL;
     std::vector<double> curve(left.size());
     for (std::size_t i = 0; i < left.size(); ++i) {

@@ -228,6 +228,33 @@ TEST(PlateTank, UnmodulatedLongDecayHoldsItsT30ToThreePercent)
     }
 }
 
+// The decay the tank reports for a frequency is the one it rings with, octave by octave, where the
+// damping shortens the highs and the make-up lengthens the lows against the 1 kHz setting. An
+// octave's T30 lies between the times at its edges, nearer the longer one, as the slower decay
+// outlasts the faster.
+TEST(PlateTank, ReverbTimeAcrossFrequencyIsTheMeasuredOne)
+{
+    struct Case {
+        float rt60;
+        float rs;
+    };
+    const Case cases[] = { { 1.4f, 0.33f }, { 3.0f, 1.0f }, { 0.6f, 0.6f } };
+    for (const Case& c : cases) {
+        fv3::strev_f tank;
+        tank.setRSFactor(c.rs);
+        tank.setrt60(c.rt60);
+        const fv3test::Stereo wet = wetImpulseResponse(tank, static_cast<std::size_t>(4.0f * c.rt60 * 48000.0f));
+        for (double hz : { 125.0, 500.0, 1000.0, 4000.0, 8000.0 }) {
+            SCOPED_TRACE(testing::Message() << "rt60 " << c.rt60 << " rs " << c.rs << ", octave at " << hz << " Hz");
+            const double longest = fv3::strev_f::reverbTime(hz / std::sqrt(2.0), 48000.0f, c.rs, c.rt60);
+            const double shortest = fv3::strev_f::reverbTime(hz * std::sqrt(2.0), 48000.0f, c.rs, c.rt60);
+            const double measured = fv3test::octaveT30(wet.left, wet.right, 48000.0, hz);
+            EXPECT_GE(measured, 0.9 * shortest);
+            EXPECT_LE(measured, 1.1 * longest);
+        }
+    }
+}
+
 TEST(PlateTank, LfoModulatesTheTail)
 {
     const std::size_t length = 48000;
