@@ -284,15 +284,19 @@ void SolvanePlateAudioProcessorEditor::applyTypedEntry (juce::Slider& slider, ju
 
 // Ctrl+Z and Ctrl+Shift+Z (Cmd on macOS) undo and redo what was changed here; keys a control
 // does not use reach the editor.
-void SolvanePlateAudioProcessorEditor::showSizeMenu()
+juce::PopupMenu SolvanePlateAudioProcessorEditor::sizeMenu()
 {
     juce::PopupMenu menu;
     const auto current = juce::roundToInt (100.0f * (float) getWidth() / (float) designWidth);
     for (const int percent : { 75, 100, 125, 150, 200 })
         menu.addItem (juce::String (percent) + " %", true, percent == current,
                       [this, percent] { setSize (designWidth * percent / 100, designHeight * percent / 100); });
+    return menu;
+}
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+void SolvanePlateAudioProcessorEditor::showSizeMenu()
+{
+    sizeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
 }
 
 bool SolvanePlateAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

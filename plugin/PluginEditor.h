@@ -29,6 +29,9 @@ public:
     // Any page other than 0 is the advanced page.
     void setPage (int page);
 
+    // What a right-click on the page offers: the editor's sizes, the current one ticked.
+    juce::PopupMenu sizeMenu();
+
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;

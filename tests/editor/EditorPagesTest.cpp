@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 const juce::Rectangle<int> frontClickArea { 655, 13, 136, 29 };
@@ -244,4 +246,41 @@ TEST (EditorPages, TheSizeIsKeptWithTheProject)
     fromOldProject.setStateInformation (oldProject.getData(), (int) oldProject.getSize());
     const std::unique_ptr<juce::AudioProcessorEditor> oldSize (fromOldProject.createEditor());
     EXPECT_EQ (oldSize->getWidth(), 800);
+}
+
+// A right-click on the page offers the five sizes with the current one ticked; each resizes the
+// whole editor, and the processor keeps the size for the project.
+TEST (EditorPages, TheSizeMenuOffersFiveSizesAndResizes)
+{
+    EditorUnderTest e;
+    const auto items = [&e]
+    {
+        std::vector<juce::PopupMenu::Item> found;
+        const auto menu = e.editor->sizeMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            found.push_back (it.getItem());
+        return found;
+    };
+
+    const juce::StringArray expectedTexts { "75 %", "100 %", "125 %", "150 %", "200 %" };
+    auto offered = items();
+    ASSERT_EQ ((int) offered.size(), expectedTexts.size());
+    for (int i = 0; i < expectedTexts.size(); ++i)
+    {
+        EXPECT_EQ (offered[(size_t) i].text, expectedTexts[i]);
+        EXPECT_EQ (offered[(size_t) i].isTicked, i == 1) << offered[(size_t) i].text;
+    }
+
+    struct Case
+    {
+        int item, width, height;
+    };
+    for (const auto& c : { Case { 3, 1200, 600 }, Case { 0, 600, 300 }, Case { 4, 1600, 800 } })
+    {
+        items()[(size_t) c.item].action();
+        EXPECT_EQ (e.editor->getWidth(), c.width);
+        EXPECT_EQ (e.editor->getHeight(), c.height);
+        EXPECT_FLOAT_EQ (e.processor.getEditorScale(), (float) c.width / 800.0f);
+        EXPECT_TRUE (items()[(size_t) c.item].isTicked);
+    }
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Opens the Standalone on a virtual X server, photographs its window and checks that the picture
-# shows the editor's artwork rather than a blank or black frame. Leaves the photograph behind.
+# shows the editor's artwork rather than a blank or black frame; then resizes the window by half
+# again, as a user dragging its corner would, and checks the larger picture the same way. Leaves
+# both photographs behind.
 #
-# Usage: check-standalone-window.sh STANDALONE SCREENSHOT.png XVFB XWININFO IMPORT IDENTIFY
+# Usage: check-standalone-window.sh STANDALONE SCREENSHOT.png RESIZED.png XVFB XWININFO IMPORT IDENTIFY XDOTOOL
 set -euo pipefail
 
-app=$1 screenshot=$2 xvfb=$3 xwininfo=$4 import=$5 identify=$6
+app=$1 screenshot=$2 resized_screenshot=$3 xvfb=$4 xwininfo=$5 import=$6 identify=$7 xdotool=$8
 title="Solvane Plate Reverb"
 
 work=$(mktemp -d)
@@ -52,7 +54,7 @@ start_xvfb() {
     local n tries
     for n in $(seq 90 189); do
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        "$xvfb" ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        "$xvfb" ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         for ((tries = 0; tries < 50; tries++)); do
             kill -0 "$xvfb_pid" 2>/dev/null || break
@@ -85,14 +87,26 @@ has_window() {
 retry 150 has_window || fail "no window titled \"$title\" appeared"
 window=$(find_window)
 
-# The window maps before its first paint; keep photographing until the artwork shows.
+# The window maps before its first paint; keep photographing until the artwork shows, at least
+# as large as the editor is meant to be.
 shows_artwork() {
+    local file=$1 min_width=$2 min_height=$3
     kill -0 "$app_pid" 2>/dev/null || fail "the Standalone exited"
-    "$import" -window "$window" "$screenshot" 2>/dev/null || return 1
-    read -r width height colours mean < <("$identify" -format '%w %h %k %[fx:mean]\n' "$screenshot")
-    echo "screenshot: ${width}x${height}, $colours colours, mean level $mean"
-    ((width >= 800 && height >= 400 && colours >= 1000)) && awk -v m="$mean" 'BEGIN { exit !(m >= 0.04) }'
+    "$import" -window "$window" "$file" 2>/dev/null || return 1
+    read -r width height colours mean < <("$identify" -format '%w %h %k %[fx:mean]\n' "$file")
+    # The artwork reaches the window's bottom right corner once the editor fills the window.
+    corner=$("$identify" -format '%[fx:mean]' "$file[$((width / 10))x$((height / 10))+$((width - width / 10))+$((height - height / 10))]")
+    echo "screenshot: ${width}x${height}, $colours colours, mean level $mean, bottom right corner $corner"
+    ((width >= min_width && height >= min_height && colours >= 1000)) \
+        && awk -v m="$mean" -v c="$corner" 'BEGIN { exit !(m >= 0.04 && c >= 0.02) }'
 }
 
-retry 50 shows_artwork || fail "the window stayed blank; last screenshot in $screenshot"
+retry 50 shows_artwork "$screenshot" 800 400 || fail "the window stayed blank; last screenshot in $screenshot"
 echo "standalone window photographed into $screenshot"
+
+# The window's frame is its size less the editor's 800 x 400; the editor keeps its proportions.
+read -r frame_width frame_height < <("$xwininfo" -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w - 800, h - 400 }')
+"$xdotool" windowmove "$window" 0 0
+"$xdotool" windowsize "$window" $((1200 + frame_width)) $((600 + frame_height))
+retry 50 shows_artwork "$resized_screenshot" 1200 600 || fail "the resized window did not show the editor at 150 %; last screenshot in $resized_screenshot"
+echo "resized standalone window photographed into $resized_screenshot"
