@@ -8,7 +8,7 @@ namespace fv3 {
 void BlockDelay::allocate(std::size_t maxDelay, std::size_t maxBlock)
 {
     std::size_t size = 1;
-    while (size < maxDelay + maxBlock + 2)
+    while (size < maxDelay + maxBlock)
         size <<= 1;
     ringSize_ = size;
     maxBlock_ = maxBlock;

@@ -20,7 +20,15 @@ public:
 
     // The value written `delay` samples before counter value `pos` (0 = the one written at `pos`).
     float read(std::uint32_t pos, std::uint32_t delay) const { return data_[(pos - delay) & mask_]; }
-    // A fractional delay of at least `newest`, the newest delay that holds audio when it is read.
+    // A fractional delay of at least `newest`, the newest delay that holds audio when it is read:
+    // cubic, for signals that recirculate, or linear.
+    float readLinear(std::uint32_t pos, float delay, std::uint32_t newest) const
+    {
+        const float from = std::max(delay, static_cast<float>(newest));
+        const auto whole = static_cast<std::uint32_t>(from);
+        const float older = read(pos, whole + 1);
+        return older + (read(pos, whole) - older) * (static_cast<float>(whole + 1) - from);
+    }
     float readFractional(std::uint32_t pos, float delay, std::uint32_t newest) const
     {
         const float from = std::max(delay, static_cast<float>(newest));

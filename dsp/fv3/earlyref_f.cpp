@@ -31,8 +31,8 @@ constexpr float kWidth = 0.2f;
 constexpr float kWet1 = kWet * (kWidth / 2.0f + 0.5f);
 constexpr float kWet2 = kWet * (1.0f - kWidth) / 2.0f;
 
-// About how long the taps take to follow a new room size.
-constexpr float kGlideSeconds = 0.03f;
+// How long the reflections of the taps in use take to fade into those of new taps.
+constexpr float kFadeSeconds = 0.005f;
 
 std::uint32_t tapSamples(float seconds, float fs, float rs)
 {
@@ -57,18 +57,6 @@ void sumTaps(const BlockDelay& line, const std::array<std::uint32_t, earlyref_f:
             sum[j + 2] += g * s2;
             sum[j + 3] += g * s3;
         }
-    }
-}
-
-// The same sum while the taps glide: each tap's delay is fractional and moves from sample to sample.
-void sumGlidingTaps(const BlockDelay& line, const LengthGlide<2 * earlyref_f::kTaps>& glide, std::size_t firstTap,
-    const float* gains, float* sum, int count)
-{
-    std::fill(sum, sum + count, 0.0f);
-    for (int i = 0; i < earlyref_f::kTaps; ++i) {
-        const std::size_t tap = firstTap + static_cast<std::size_t>(i);
-        for (int j = 0; j < count; ++j)
-            sum[j] += gains[i] * line.readFractional(j, glide.length(tap, j));
     }
 }
 
@@ -109,7 +97,7 @@ void earlyref_f::setSampleRate(float fs)
 
     deriveTaps();
     derivePreDelay();
-    glide_.setSmoothing(kGlideSeconds * fs_);
+    fadeStep_ = 1.0f / std::max(1.0f, kFadeSeconds * fs_);
     mute();
 }
 
@@ -122,10 +110,10 @@ void earlyref_f::setRSFactor(float rs)
         return;
     rs_ = rs;
     deriveTaps();
-    if (holdsAudio_)
-        glide_.retarget(targetTaps());
-    else
-        glide_.settle(targetTaps());
+    if (!holdsAudio_) {
+        readL_ = delayL_;
+        readR_ = delayR_;
+    }
 }
 
 void earlyref_f::setPreDelay(float ms)
@@ -143,7 +131,9 @@ void earlyref_f::mute()
     for (FirstOrderFilter* f : { &hpfL_, &hpfR_, &lpfL_, &lpfR_ })
         f->clear();
     holdsAudio_ = false;
-    glide_.settle(targetTaps());
+    readL_ = delayL_;
+    readR_ = delayR_;
+    fade_ = 1.0f;
 }
 
 long earlyref_f::tapDelay(int channel, int index) const
@@ -157,16 +147,6 @@ void earlyref_f::deriveTaps()
         delayL_[i] = tapSamples(kTimeL[i], fs_, rs_);
         delayR_[i] = tapSamples(kTimeR[i], fs_, rs_);
     }
-}
-
-earlyref_f::TapGlide::Lengths earlyref_f::targetTaps() const
-{
-    TapGlide::Lengths taps {};
-    for (int i = 0; i < kTaps; ++i) {
-        taps[i] = static_cast<float>(delayL_[i]);
-        taps[kTaps + i] = static_cast<float>(delayR_[i]);
-    }
-    return taps;
 }
 
 void earlyref_f::derivePreDelay()
@@ -196,14 +176,28 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
     inputL_.write(xL, n);
     inputR_.write(xR, n);
 
-    if (glide_.active()) {
-        glide_.advance(n);
-        sumGlidingTaps(inputL_, glide_, 0, kGainL, tapsL, n);
-        sumGlidingTaps(inputR_, glide_, kTaps, kGainR, tapsR, n);
-    } else {
-        const int rounded = (n + 3) & ~3;
-        sumTaps(inputL_, delayL_, kGainL, tapsL, rounded);
-        sumTaps(inputR_, delayR_, kGainR, tapsR, rounded);
+    // A new room size waits for a running fade to finish, then fades in from the taps in use.
+    if (fade_ >= 1.0f && (readL_ != delayL_ || readR_ != delayR_)) {
+        fadeFromL_ = readL_;
+        fadeFromR_ = readR_;
+        readL_ = delayL_;
+        readR_ = delayR_;
+        fade_ = 0.0f;
+    }
+    const int rounded = (n + 3) & ~3;
+    sumTaps(inputL_, readL_, kGainL, tapsL, rounded);
+    sumTaps(inputR_, readR_, kGainR, tapsR, rounded);
+    if (fade_ < 1.0f) {
+        alignas(16) float fromL[kBlock], fromR[kBlock];
+        sumTaps(inputL_, fadeFromL_, kGainL, fromL, rounded);
+        sumTaps(inputR_, fadeFromR_, kGainR, fromR, rounded);
+        float fade = fade_;
+        for (int j = 0; j < n; ++j) {
+            fade = std::min(1.0f, fade + fadeStep_);
+            tapsL[j] = fromL[j] + fade * (tapsL[j] - fromL[j]);
+            tapsR[j] = fromR[j] + fade * (tapsR[j] - fromR[j]);
+        }
+        fade_ = fade;
     }
 
     preDelayL_.write(tapsL, n);

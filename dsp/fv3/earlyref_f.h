@@ -6,7 +6,6 @@
 #include "fv3/AllpassBiquad.h"
 #include "fv3/BlockDelay.h"
 #include "fv3/FirstOrderFilter.h"
-#include "fv3/LengthGlide.h"
 
 namespace fv3 {
 
@@ -22,9 +21,10 @@ public:
     earlyref_f();
 
     void setSampleRate(float fs);
-    // Clamped into (0, 1]; a value equal to the current one is a no-op. A new value glides the taps
-    // over the stored input (see LengthGlide), so reflections already in flight keep sounding without
-    // a click; silent lines take the new taps at once.
+    // Clamped into (0, 1]; a value equal to the current one is a no-op. Over sound, the reflections
+    // of the taps in use cross-fade to those of the new taps within a few milliseconds, so
+    // reflections already in flight keep sounding without a click; silent lines take the new taps
+    // at once.
     void setRSFactor(float rs);
     // 0 … 250 ms, delays the wet path only and ignores rs.
     void setPreDelay(float ms);
@@ -34,7 +34,7 @@ public:
 
     // Derived figures, exposed for tests and diagnostics. channel 0 = left, 1 = right. Tap delays are
     // the ones a glide is heading for.
-    bool gliding() const { return glide_.active(); }
+    bool gliding() const { return fade_ < 1.0f || readL_ != delayL_ || readR_ != delayR_; }
     long tapDelay(int channel, int index) const;
     long preDelaySamples() const { return static_cast<long>(preDelay_); }
     long crossDelaySamples() const { return static_cast<long>(crossDelay_); }
@@ -47,11 +47,7 @@ public:
 private:
     static constexpr int kBlock = 256;
 
-    // The left taps, then the right ones.
-    using TapGlide = LengthGlide<2 * kTaps>;
-
     void deriveTaps();
-    TapGlide::Lengths targetTaps() const;
     void derivePreDelay();
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n);
 
@@ -63,8 +59,12 @@ private:
     std::array<std::uint32_t, kTaps> delayR_ {};
     std::uint32_t preDelay_ = 0;
     std::uint32_t crossDelay_ = 0;
-    TapGlide glide_;
-    // False from mute until the next block: silent lines have nothing to glide over.
+    // The taps read now, and while a fade runs (fade_ < 1), the taps it fades from.
+    std::array<std::uint32_t, kTaps> readL_ {}, readR_ {};
+    std::array<std::uint32_t, kTaps> fadeFromL_ {}, fadeFromR_ {};
+    float fade_ = 1.0f;
+    float fadeStep_ = 1.0f;
+    // False from mute until the next block: silent lines have nothing to fade over.
     bool holdsAudio_ = false;
 
     BlockDelay inputL_, inputR_;

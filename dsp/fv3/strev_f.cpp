@@ -342,14 +342,21 @@ void strev_f::processreplace(const float* inL, const float* inR, float* outL, fl
 
 namespace {
 
-// Reads of the lines and output taps at the lengths a glide has reached, sample by sample; a line
-// is read before it is written, so its newest stored sample is 1 sample old, a tap's 0.
+// Reads of the lines and output taps at the lengths a glide has reached, sample by sample: cubic
+// for the loop, whose signal recirculates, linear for the input diffusers and the taps, which it
+// passes once. A line is read before it is written, so its newest stored sample is 1 sample old, a
+// tap's 0.
 struct GlidingReads {
     const LengthGlide<strev_f::kLines + 2 * strev_f::kOutputTaps>& glide;
 
     float operator()(const DelayLine& line, std::size_t which, std::uint32_t p, int j) const
     {
-        return line.readFractional(p, glide.length(which, j), which < strev_f::kLines ? 1u : 0u);
+        const float length = glide.length(which, j);
+        if (which < static_cast<std::size_t>(strev_f::Line::ModulatedAllpassL))
+            return line.readLinear(p, length, 1);
+        if (which < strev_f::kLines)
+            return line.readFractional(p, length, 1);
+        return line.readLinear(p, length, 0);
     }
 };
 
