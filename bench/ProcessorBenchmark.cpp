@@ -1,7 +1,11 @@
 // The whole processor as a host runs it: cost per stereo frame and realtime factor for every
 // factory preset, full warmth, full automation and a preset change in every block, at the common
-// sample rates and block sizes. `solvane-bench --memory` reports the memory one instance adds.
+// sample rates and block sizes; next to them Debian's Dragonfly Plate LV2 at its defaults, run the
+// same way, and our cost relative to its. `solvane-bench --memory` reports the memory one instance adds.
 #include "InstanceMemory.h"
+#include "LoopingStereoNoise.h"
+#include "PeerPlate.h"
+#include "PeerRatioReporter.h"
 #include "PlatePresets.h"
 #include "ProcessorUnderLoad.h"
 
@@ -12,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,15 +26,21 @@ namespace
 constexpr double sampleRates[] = { 44100, 48000, 96000 };
 constexpr int blockSizes[] = { 64, 512 };
 constexpr double warmUpSeconds = 1.0;
+constexpr const char* peerCase = "peer:dragonfly_plate";
 
 // Audio seconds per CPU second is the realtime factor; CPU seconds per frame, shown with an "n"
 // prefix, the cost per stereo frame in nanoseconds.
+void reportThroughput (benchmark::State& state, double sampleRate, int blockSize)
+{
+    const auto frames = (double) state.iterations() * blockSize;
+    state.counters[PeerRatioReporter::costCounter] =
+        benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
+}
+
 void reportThroughput (benchmark::State& state, const ProcessorUnderLoad& load)
 {
-    const auto frames = (double) state.iterations() * load.getBlockSize();
-    state.counters["per_frame"] =
-        benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime"] = benchmark::Counter (frames / load.getSampleRate(), benchmark::Counter::kIsRate);
+    reportThroughput (state, load.getSampleRate(), load.getBlockSize());
 }
 
 void runPreset (benchmark::State& state, int preset, double sampleRate, int blockSize, float warmth)
@@ -84,6 +96,35 @@ void runPresetChanges (benchmark::State& state, double sampleRate, int blockSize
     reportThroughput (state, load);
 }
 
+// The peer hears the same noise in blocks of the same size after the same warm-up.
+void runPeer (benchmark::State& state, double sampleRate, int blockSize)
+{
+    std::unique_ptr<PeerPlate> peer;
+    try
+    {
+        peer = std::make_unique<PeerPlate> (sampleRate, blockSize);
+    }
+    catch (const std::runtime_error& failure)
+    {
+        state.SkipWithError (failure.what());
+        return;
+    }
+    float* inputs[] = { peer->getInput (0), peer->getInput (1) };
+    juce::AudioBuffer<float> input (inputs, 2, blockSize);
+    LoopingStereoNoise noise (sampleRate);
+    const auto runBlock = [&]
+    {
+        noise.fill (input);
+        peer->run();
+    };
+    for (auto frames = (juce::int64) (warmUpSeconds * sampleRate); frames > 0; frames -= blockSize)
+        runBlock();
+
+    for (auto _ : state)
+        runBlock();
+    reportThroughput (state, sampleRate, blockSize);
+}
+
 std::string caseName (const std::string& what, double sampleRate, int blockSize)
 {
     return what + "/rate:" + std::to_string ((int) sampleRate) + "/block:" + std::to_string (blockSize);
@@ -93,6 +134,8 @@ void registerAll()
 {
     benchmark::RegisterBenchmark ("default/rate:48000/block:256",
                                   [] (benchmark::State& s) { runPreset (s, 0, 48000, 256, 0.0f); });
+    benchmark::RegisterBenchmark (caseName (peerCase, 48000, 256).c_str(),
+                                  [] (benchmark::State& s) { runPeer (s, 48000, 256); });
     benchmark::RegisterBenchmark ("warmth100/rate:48000/block:256",
                                   [] (benchmark::State& s) { runPreset (s, 0, 48000, 256, 100.0f); });
     benchmark::RegisterBenchmark ("automation/rate:48000/block:256",
@@ -102,6 +145,8 @@ void registerAll()
     {
         for (const auto block : blockSizes)
         {
+            benchmark::RegisterBenchmark (caseName (peerCase, rate, block).c_str(),
+                                          [=] (benchmark::State& s) { runPeer (s, rate, block); });
             benchmark::RegisterBenchmark (caseName ("warmth100", rate, block).c_str(),
                                           [=] (benchmark::State& s) { runPreset (s, 0, rate, block, 100.0f); });
             benchmark::RegisterBenchmark (caseName ("automation", rate, block).c_str(),
@@ -149,7 +194,8 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    PeerRatioReporter reporter (peerCase, "Dragonfly Plate");
+    benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     return 0;
 }

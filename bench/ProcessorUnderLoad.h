@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopingStereoNoise.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -25,8 +26,7 @@ private:
     double sampleRate;
     int blockSize;
     SolvanePlateAudioProcessor processor;
-    juce::AudioBuffer<float> source;
+    LoopingStereoNoise noise;
     juce::AudioBuffer<float> block;
     juce::MidiBuffer midi;
-    int position = 0;
 };

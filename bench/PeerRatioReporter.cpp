@@ -1,0 +1,79 @@
+#include "PeerRatioReporter.h"
+
+#include <iomanip>
+
+namespace
+{
+constexpr const char* settingsStart = "/rate:";
+} // namespace
+
+PeerRatioReporter::PeerRatioReporter (std::string peer, std::string name)
+    : display (*benchmark::CreateDefaultDisplayReporter()), peerCase (std::move (peer)), peerName (std::move (name))
+{}
+
+bool PeerRatioReporter::ReportContext (const Context& context)
+{
+    return display.ReportContext (context);
+}
+
+void PeerRatioReporter::ReportRuns (const std::vector<Run>& runs)
+{
+    for (const auto& run : runs)
+    {
+        const auto counter = run.counters.find (costCounter);
+        const bool summary = run.run_type == Run::RT_Aggregate;
+        if (! run.error_occurred && (counter == run.counters.end() || (summary && run.aggregate_name != "median")))
+            continue;
+
+        const auto& name = run.run_name.function_name;
+        if (costs.count (name) == 0)
+            caseOrder.push_back (name);
+        auto& cost = costs[name];
+        if (run.error_occurred)
+            cost.error = run.error_message;
+        else // a case's median comes after all its repetitions
+            cost.secondsPerFrame = counter->second.value;
+    }
+    display.ReportRuns (runs);
+}
+
+void PeerRatioReporter::Finalize()
+{
+    display.Finalize();
+
+    // The table's own stream takes the lines only when it is the console table, so that JSON or
+    // CSV on standard output stays machine-readable.
+    auto& out = dynamic_cast<benchmark::ConsoleReporter*> (&display) != nullptr ? display.GetOutputStream()
+                                                                                : display.GetErrorStream();
+    bool headed = false;
+    for (const auto& name : caseOrder)
+    {
+        const auto settings = name.find (settingsStart);
+        if (settings == std::string::npos || name.compare (0, settings, peerCase) == 0)
+            continue;
+        const auto peer = costs.find (peerCase + name.substr (settings));
+        if (peer == costs.end())
+            continue;
+
+        if (! headed)
+            out << "\nCost per frame, ours / " << peerName
+                << "'s at the same sample rate, block size and input (below 1: ours is cheaper):\n";
+        headed = true;
+        reportRatio (out, name, costs.at (name), peer->second);
+    }
+}
+
+void PeerRatioReporter::reportRatio (std::ostream& out, const std::string& name, const Cost& ours, const Cost& peer)
+{
+    out << "  " << std::left << std::setw (40) << name << ' ';
+    if (! peer.error.empty())
+        out << "not computed: " << peer.error << '\n';
+    else if (! ours.error.empty())
+        out << "not computed: " << ours.error << '\n';
+    else
+    {
+        const auto oursNs = ours.secondsPerFrame * 1e9, peerNs = peer.secondsPerFrame * 1e9;
+        out << std::fixed << std::setprecision (2) << oursNs / peerNs << std::setprecision (1) << "  (" << oursNs
+            << " ns / " << peerNs << " ns per frame)\n";
+    }
+}
