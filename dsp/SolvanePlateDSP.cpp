@@ -74,7 +74,7 @@ void SolvanePlateDSP::applySettings()
     tank.setdiffusion2 (allPassFeedback);
 
     // After the diffusions: the tank derives its decay diffusion from the reverberation time.
-    tank.setrt60 (juce::jlimit (0.1f, 12.0f, s.decay));
+    tank.setrt60 (tankDecay (s));
 
     if (s.dampingHiFreq != appliedSettings.dampingHiFreq || s.dampingLoFreq != appliedSettings.dampingLoFreq
         || s.dampingHiMult != appliedSettings.dampingHiMult || s.dampingLoMult != appliedSettings.dampingLoMult)
@@ -86,6 +86,11 @@ void SolvanePlateDSP::applySettings()
 float SolvanePlateDSP::tankScale (const PlateParams& s)
 {
     return s.roomSize * 0.94f + 0.05f;
+}
+
+float SolvanePlateDSP::tankDecay (const PlateParams& s)
+{
+    return juce::jlimit (0.1f, 12.0f, s.decay);
 }
 
 SolvanePlateDSP::DampingDesign SolvanePlateDSP::dampingDesign (const PlateParams& s, double rate)
@@ -114,7 +119,7 @@ void SolvanePlateDSP::updateFilters()
 double SolvanePlateDSP::reverbTimeAt (const PlateParams& s, double hz, double rate)
 {
     const auto size = tankScale (s);
-    return size > 0.0f ? fv3::strev_f::reverbTime (hz, (float) rate, size, juce::jlimit (0.1f, 12.0f, s.decay)) : 0.0;
+    return size > 0.0f ? fv3::strev_f::reverbTime (hz, (float) rate, size, tankDecay (s)) : 0.0;
 }
 
 double SolvanePlateDSP::dampingGainAt (const PlateParams& s, double hz, double rate)

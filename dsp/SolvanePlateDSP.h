@@ -45,6 +45,7 @@ private:
     };
     static DampingDesign dampingDesign (const PlateParams&, double sampleRate);
     static float tankScale (const PlateParams&);
+    static float tankDecay (const PlateParams&);
 
     void renderSubBlock (const float* sendL, const float* sendR, float* wetL, float* wetR, int numSamples);
 

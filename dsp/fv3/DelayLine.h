@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "fv3/LengthGlide.h"
-
 namespace fv3 {
 
 // Power-of-two ring addressed by a sample counter that the owner advances. Several lines share one
@@ -20,8 +18,10 @@ public:
 
     // The value written `delay` samples before counter value `pos` (0 = the one written at `pos`).
     float read(std::uint32_t pos, std::uint32_t delay) const { return data_[(pos - delay) & mask_]; }
-    // A fractional delay of at least `newest`, the newest delay that holds audio when it is read:
-    // cubic, for signals that recirculate, or linear.
+    // A fractional delay, held at or above `newest`, the newest delay that holds audio when it is
+    // read. Linear interpolation suits a signal that passes once; one that recirculates needs the
+    // cubic, which stays within a fraction of a decibel to 10 kHz at 48 kHz where the linear kind
+    // would darken it pass after pass.
     float readLinear(std::uint32_t pos, float delay, std::uint32_t newest) const
     {
         const float from = std::max(delay, static_cast<float>(newest));
@@ -29,7 +29,7 @@ public:
         const float older = read(pos, whole + 1);
         return older + (read(pos, whole) - older) * (static_cast<float>(whole + 1) - from);
     }
-    float readFractional(std::uint32_t pos, float delay, std::uint32_t newest) const
+    float readCubic(std::uint32_t pos, float delay, std::uint32_t newest) const
     {
         const float from = std::max(delay, static_cast<float>(newest));
         const auto whole = static_cast<std::uint32_t>(from);
@@ -41,6 +41,15 @@ public:
     std::size_t capacity() const { return data_.size(); }
 
 private:
+    // Catmull-Rom cubic through four neighbours, at `fraction` of the way from y0 to y1.
+    static float catmullRom(float yBefore, float y0, float y1, float yAfter, float fraction)
+    {
+        const float c1 = 0.5f * (y1 - yBefore);
+        const float c2 = yBefore - 2.5f * y0 + 2.0f * y1 - 0.5f * yAfter;
+        const float c3 = 0.5f * (yAfter - yBefore) + 1.5f * (y0 - y1);
+        return ((c3 * fraction + c2) * fraction + c1) * fraction + y0;
+    }
+
     std::vector<float> data_ = std::vector<float>(1, 0.0f);
     std::uint32_t mask_ = 0;
 };

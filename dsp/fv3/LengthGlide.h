@@ -78,16 +78,4 @@ private:
     bool active_ = false;
 };
 
-// Catmull-Rom cubic through four neighbours, evaluated at `fraction` of the way from y0 to y1. Its
-// response stays within a fraction of a decibel to 10 kHz at 48 kHz, where linear interpolation would
-// darken a signal that passes it many times, as a recirculating tail does; a signal that passes once
-// can take the linear kind.
-inline float catmullRom(float yBefore, float y0, float y1, float yAfter, float fraction)
-{
-    const float c1 = 0.5f * (y1 - yBefore);
-    const float c2 = yBefore - 2.5f * y0 + 2.0f * y1 - 0.5f * yAfter;
-    const float c3 = 0.5f * (yAfter - yBefore) + 1.5f * (y0 - y1);
-    return ((c3 * fraction + c2) * fraction + c1) * fraction + y0;
-}
-
 } // namespace fv3

@@ -355,7 +355,7 @@ struct GlidingReads {
         if (which < static_cast<std::size_t>(strev_f::Line::ModulatedAllpassL))
             return line.readLinear(p, length, 1);
         if (which < strev_f::kLines)
-            return line.readFractional(p, length, 1);
+            return line.readCubic(p, length, 1);
         return line.readLinear(p, length, 0);
     }
 };
@@ -406,9 +406,9 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
             return GlidingReads { glide_ };
         } else {
             FixedReads fixed {};
-            const Geometry::Lengths lengths = targetLengths();
-            for (std::size_t i = 0; i < lengths.size(); ++i)
-                fixed.length[i] = static_cast<std::uint32_t>(lengths[i]);
+            std::copy(length_.begin(), length_.end(), fixed.length.begin());
+            std::copy(tapOffset_[0].begin(), tapOffset_[0].end(), fixed.length.begin() + kFirstTap);
+            std::copy(tapOffset_[1].begin(), tapOffset_[1].end(), fixed.length.begin() + kFirstTap + kOutputTaps);
             return fixed;
         }
     }();
