@@ -94,11 +94,13 @@ shows_artwork() {
     kill -0 "$app_pid" 2>/dev/null || fail "the Standalone exited"
     "$import" -window "$window" "$file" 2>/dev/null || return 1
     read -r width height colours mean < <("$identify" -format '%w %h %k %[fx:mean]\n' "$file")
-    # The artwork reaches the window's bottom right corner once the editor fills the window.
-    corner=$("$identify" -format '%[fx:mean]' "$file[$((width / 10))x$((height / 10))+$((width - width / 10))+$((height - height / 10))]")
-    echo "screenshot: ${width}x${height}, $colours colours, mean level $mean, bottom right corner $corner"
+    # Three quarters across and down the window lies the artwork (the COLOR frame, the OUT slider)
+    # once the editor fills the window; an editor left at its old size leaves it black. The spot is
+    # clear of the window's frame and resize corner, which are never black.
+    corner=$("$identify" -format '%[fx:mean]' "$file[$((width / 8))x$((height / 8))+$((width * 3 / 4))+$((height * 3 / 4))]")
+    echo "screenshot: ${width}x${height}, $colours colours, mean level $mean, lower right of the editor $corner"
     ((width >= min_width && height >= min_height && colours >= 1000)) \
-        && awk -v m="$mean" -v c="$corner" 'BEGIN { exit !(m >= 0.04 && c >= 0.02) }'
+        && awk -v m="$mean" -v c="$corner" 'BEGIN { exit !(m >= 0.04 && c >= 0.05) }'
 }
 
 retry 50 shows_artwork "$screenshot" 800 400 || fail "the window stayed blank; last screenshot in $screenshot"
