@@ -86,6 +86,49 @@ public:
         }
     }
 
+    // This cut, then `next` on the same buffer: the same result as the two processBlock calls. While
+    // neither cutoff moves, one pass runs both sections on each sample, so the second section's
+    // feedback chain overlaps the first's instead of waiting for the whole block.
+    template <bool nextIsHighPass>
+    void processBlockThen (CutEQ<SampleType, nextIsHighPass>& next, juce::AudioBuffer<SampleType>& buffer)
+    {
+        const auto numChannels = buffer.getNumChannels();
+        if (frequency.isSmoothing() || next.frequency.isSmoothing() || coefficients == nullptr
+            || next.coefficients == nullptr || numChannels > (int) filters.size()
+            || numChannels > (int) next.filters.size())
+        {
+            processBlock (buffer);
+            next.processBlock (buffer);
+            return;
+        }
+
+        followCutoff (frequency.getTargetValue());
+        next.followCutoff (next.frequency.getTargetValue());
+        const auto* firstDesign = coefficients->getRawCoefficients();
+        const auto* secondDesign = next.coefficients->getRawCoefficients();
+        const auto numSamples = buffer.getNumSamples();
+        for (int first = 0; first < numChannels; first += 2)
+        {
+            const int last = juce::jmin (first + 1, numChannels - 1);
+            // A lone last channel runs as its own pair; the duplicate's results are dropped.
+            auto firstA = filters[(size_t) first], firstB = filters[(size_t) last];
+            auto secondA = next.filters[(size_t) first], secondB = next.filters[(size_t) last];
+            auto* samplesA = buffer.getWritePointer (first);
+            auto* samplesB = buffer.getWritePointer (last);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto a = secondA.process (firstA.process (samplesA[i], firstDesign), secondDesign);
+                const auto b = secondB.process (firstB.process (samplesB[i], firstDesign), secondDesign);
+                samplesA[i] = a;
+                samplesB[i] = b;
+            }
+            filters[(size_t) first] = firstA;
+            next.filters[(size_t) first] = secondA;
+            filters[(size_t) last] = firstB;
+            next.filters[(size_t) last] = secondB;
+        }
+    }
+
     // The cutoff in Hz that the filter glides to; callers clamp it to [minimumCutoff, maximumCutoff].
     void setCutoff (float hz) { frequency.setTargetValue (hz); }
 
@@ -138,6 +181,8 @@ private:
     std::vector<BiquadState<double>> filters;
     juce::dsp::IIR::Coefficients<double>::Ptr coefficients;
 
+    template <typename, bool>
+    friend class CutEQ;
     template <typename, bool>
     friend class CutEQProbe;
 };

@@ -8,12 +8,25 @@ float onePoleCoefficient (float seconds, float sampleRate)
 {
     return std::exp (-1.0f / (seconds * sampleRate));
 }
+
+// The larger-than test picks one of two values with bit masks, never a branch.
+float selectIfGreater (float x, float than, float ifGreater, float otherwise)
+{
+#if JUCE_USE_SSE_INTRINSICS
+    const auto mask = _mm_cmpgt_ss (_mm_set_ss (x), _mm_set_ss (than));
+    return _mm_cvtss_f32 (
+        _mm_or_ps (_mm_and_ps (mask, _mm_set_ss (ifGreater)), _mm_andnot_ps (mask, _mm_set_ss (otherwise))));
+#else
+    return x > than ? ifGreater : otherwise;
+#endif
+}
 } // namespace
 
 void FocusDucker::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float) spec.sampleRate;
-    detectors.resize ((size_t) juce::jmax (1, (int) spec.numChannels));
+    // The key is the plug-in's dry input: one or two channels.
+    detectors.resize ((size_t) juce::jlimit (1, 2, (int) spec.numChannels));
     for (auto& detector : detectors)
     {
         detector.sampleRate = sampleRate;
@@ -57,35 +70,71 @@ float FocusDucker::targetGainFor (float peak) const
     return juce::Decibels::decibelsToGain (-reduction);
 }
 
-void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& key)
+template <int keyChannels>
+bool FocusDucker::computeGains (const float* const* key, int start, int count, float* gains)
 {
-    const auto numChannels = juce::jmin (wet.getNumChannels(), key.getNumChannels(), (int) detectors.size());
-    const auto numSamples = wet.getNumSamples();
-    const auto numWetChannels = wet.getNumChannels();
-    const auto* const* keyChannels = key.getArrayOfReadPointers();
-    auto* const* wetChannels = wet.getArrayOfWritePointers();
     constexpr float smoothing = 0.995f;
     constexpr float smoothingComplement = 1.0f - smoothing;
 
-    for (int n = 0; n < numSamples; ++n)
+    // Plain local copies keep the detectors in registers: the gain stores could alias the members.
+    constexpr auto slots = (size_t) keyChannels + 1;
+    float envelope[slots], attack[slots], release[slots];
+    for (int channel = 0; channel < keyChannels; ++channel)
+    {
+        envelope[channel] = detectors[(size_t) channel].envelope;
+        attack[channel] = detectors[(size_t) channel].attackCoeff;
+        release[channel] = detectors[(size_t) channel].releaseCoeff;
+    }
+    float smoothed = gain;
+    bool unity = true;
+    for (int n = 0; n < count; ++n)
     {
         float peak = 0.0f;
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (int channel = 0; channel < keyChannels; ++channel)
         {
-            auto& detector = detectors[(size_t) channel];
-            float x = std::abs (keyChannels[channel][n]);
+            float x = std::abs (key[channel][start + n]);
             // A broken upstream plug-in must not latch the detector: its non-finite samples are ignored.
             if (! std::isfinite (x))
                 x = 0.0f;
 
-            const float c = x > detector.envelope ? detector.attackCoeff : detector.releaseCoeff;
-            detector.envelope = c * detector.envelope + (1.0f - c) * x;
-            peak = juce::jmax (peak, detector.envelope);
+            // Both candidates are worked out and one is picked by a mask, not a branch: on noise the
+            // choice between attack and release is a coin toss that a branch would mispredict.
+            const float e = envelope[channel];
+            const float attacked = attack[channel] * e + (1.0f - attack[channel]) * x;
+            const float released = release[channel] * e + (1.0f - release[channel]) * x;
+            envelope[channel] = selectIfGreater (x, e, attacked, released);
+            peak = juce::jmax (peak, envelope[channel]);
         }
 
-        gain = smoothing * gain + smoothingComplement * targetGainFor (peak);
+        smoothed = smoothing * smoothed + smoothingComplement * targetGainFor (peak);
+        gains[n] = smoothed;
+        unity = unity & (smoothed == 1.0f);
+    }
+    for (int channel = 0; channel < keyChannels; ++channel)
+        detectors[(size_t) channel].envelope = envelope[channel];
+    gain = smoothed;
+    return unity;
+}
 
-        for (int channel = 0; channel < numWetChannels; ++channel)
-            wetChannels[channel][n] *= gain;
+void FocusDucker::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& key)
+{
+    const auto numKeyChannels = juce::jmin (wet.getNumChannels(), key.getNumChannels(), (int) detectors.size());
+    const auto numSamples = wet.getNumSamples();
+    const auto* const* keyChannels = key.getArrayOfReadPointers();
+
+    // The gains of a stretch of samples are worked out first and applied after, so the detectors'
+    // feedback runs on its own and a stretch that never ducks leaves the wet signal untouched.
+    constexpr int stretch = 256;
+    float gains[stretch];
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int count = juce::jmin (stretch, numSamples - start);
+        const bool unity = numKeyChannels == 2   ? computeGains<2> (keyChannels, start, count, gains)
+                           : numKeyChannels == 1 ? computeGains<1> (keyChannels, start, count, gains)
+                                                 : computeGains<0> (keyChannels, start, count, gains);
+        if (unity)
+            continue;
+        for (int channel = 0; channel < wet.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::multiply (wet.getWritePointer (channel, start), gains, count);
     }
 }

@@ -26,6 +26,9 @@ public:
 
 private:
     float targetGainFor (float peak) const;
+    // The smoothed gain of each sample of a stretch of the key; true if every one is 1.
+    template <int keyChannels>
+    bool computeGains (const float* const* key, int start, int count, float* gains);
 
     std::vector<Detector> detectors;
     float sampleRate = 44100.0f;

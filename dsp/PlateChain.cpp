@@ -146,8 +146,7 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
         sanitiseSend (sendBuffer);
     }
 
-    inLoCutFilter.processBlock (sendBuffer);
-    inHiCutFilter.processBlock (sendBuffer);
+    inLoCutFilter.processBlockThen (inHiCutFilter, sendBuffer);
 
     // While the tail fades out before it is silenced, the engine keeps its settings: a new room
     // size would move every delay's read position under the ringing tail. The new settings
@@ -170,8 +169,7 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
     if (! wetBuffer.hasBeenCleared())
         wetBuffer.applyGain (wetPadGain);
 
-    eqLoCutFilter.processBlock (wetBuffer);
-    eqHiCutFilter.processBlock (wetBuffer);
+    eqLoCutFilter.processBlockThen (eqHiCutFilter, wetBuffer);
 
     focus.setParameters (settings.focusStrengthPercent, settings.focusRecoveryMs);
     focus.process (wetBuffer, buffer);
