@@ -38,6 +38,14 @@ public:
     }
     void write(std::uint32_t pos, float value) { data_[pos & mask_] = value; }
 
+    // Where the value `delay` samples before `pos` is stored, and how many samples from there on lie
+    // in order before the ring wraps: a run that long can go through a plain pointer.
+    float* at(std::uint32_t pos, std::uint32_t delay) { return data_.data() + ((pos - delay) & mask_); }
+    std::uint32_t contiguous(std::uint32_t pos, std::uint32_t delay) const
+    {
+        return mask_ + 1 - ((pos - delay) & mask_);
+    }
+
     std::size_t capacity() const { return data_.size(); }
 
 private:

@@ -24,6 +24,11 @@ constexpr std::uint32_t kReferenceTapR[strev_f::kOutputTaps] = { 353, 3627, 1228
 // Both sides: + A(other) + A(other) − AP(other) + B(other) − A(own) − AP(own) − B(own).
 constexpr float kTapSign[strev_f::kOutputTaps] = { 1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f, -1.0f };
 constexpr bool kTapReadsOtherHalf[strev_f::kOutputTaps] = { true, true, true, true, false, false, false };
+// The line each output tap reads, left taps first.
+constexpr strev_f::Line kTapLine[2 * strev_f::kOutputTaps] = { strev_f::Line::DelayAR, strev_f::Line::DelayAR,
+    strev_f::Line::AllpassR, strev_f::Line::DelayBR, strev_f::Line::DelayAL, strev_f::Line::AllpassL,
+    strev_f::Line::DelayBL, strev_f::Line::DelayAL, strev_f::Line::DelayAL, strev_f::Line::AllpassL,
+    strev_f::Line::DelayBL, strev_f::Line::DelayAR, strev_f::Line::AllpassR, strev_f::Line::DelayBR };
 
 constexpr double kInputDampHz = 10000.0;
 constexpr double kDampHz = 4000.0;
@@ -358,6 +363,7 @@ struct GlidingReads {
             return line.readCubic(p, length, 1);
         return line.readLinear(p, length, 0);
     }
+    void write(DelayLine& line, std::size_t, std::uint32_t p, int, float value) const { line.write(p, value); }
 };
 
 struct FixedReads {
@@ -367,6 +373,18 @@ struct FixedReads {
     {
         return line.read(p, length[which]);
     }
+};
+
+// The loop's fixed reads and its writes over a run of samples in which none of them reaches the
+// end of its ring: each is a plain pointer stepped by the sample index, with no wrap to apply.
+struct RunAccess {
+    static constexpr std::size_t kSlots = strev_f::kLines + 2 * strev_f::kOutputTaps;
+    std::array<const float*, kSlots> from {};
+    std::array<float*, strev_f::kLines> to {};
+    int first = 0;
+
+    float operator()(const DelayLine&, std::size_t which, std::uint32_t, int j) const { return from[which][j - first]; }
+    void write(DelayLine&, std::size_t which, std::uint32_t, int j, float value) const { to[which][j - first] = value; }
 };
 
 } // namespace
@@ -487,46 +505,77 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         FirstOrderFilter dampL = dampL_, dampR = dampR_;
         FirstOrderFilter outDampL = outputDampL_, outDampR = outputDampR_;
 
-        for (int j = 0; j < n; ++j) {
-            const std::uint32_t p = pos0 + static_cast<std::uint32_t>(j);
-            const float x = diffused[j];
-            // The B outputs about to leave feed the opposite half.
-            const float inLeft = x + lossBR * reads(bR, at(Line::DelayBR), p, j);
-            const float inRight = x + lossBL * reads(bL, at(Line::DelayBL), p, j);
+        const auto run = [&](int from, int to, const auto& io) {
+            for (int j = from; j < to; ++j) {
+                const std::uint32_t p = pos0 + static_cast<std::uint32_t>(j);
+                const float x = diffused[j];
+                // The B outputs about to leave feed the opposite half.
+                const float inLeft = x + lossBR * io(bR, at(Line::DelayBR), p, j);
+                const float inRight = x + lossBL * io(bL, at(Line::DelayBL), p, j);
 
-            // Modulated all-passes; first-order all-pass interpolation between the two neighbours.
-            zL = modL.read(p, readL[j] + 1) + etaL[j] * (modL.read(p, readL[j]) - zL);
-            zR = modR.read(p, readR[j] + 1) + etaR[j] * (modR.read(p, readR[j]) - zR);
-            const float dModL = lossModL * zL;
-            const float dModR = lossModR * zR;
-            const float vModL = inLeft + coefL[j] * dModL;
-            const float vModR = inRight + coefR[j] * dModR;
-            modL.write(p, vModL);
-            modR.write(p, vModR);
-            aL.write(p, dModL - coefL[j] * vModL);
-            aR.write(p, dModR - coefR[j] * vModR);
+                // Modulated all-passes; first-order all-pass interpolation between the two neighbours.
+                zL = modL.read(p, readL[j] + 1) + etaL[j] * (modL.read(p, readL[j]) - zL);
+                zR = modR.read(p, readR[j] + 1) + etaR[j] * (modR.read(p, readR[j]) - zR);
+                const float dModL = lossModL * zL;
+                const float dModR = lossModR * zR;
+                const float vModL = inLeft + coefL[j] * dModL;
+                const float vModR = inRight + coefR[j] * dModR;
+                io.write(modL, at(Line::ModulatedAllpassL), p, j, vModL);
+                io.write(modR, at(Line::ModulatedAllpassR), p, j, vModR);
+                io.write(aL, at(Line::DelayAL), p, j, dModL - coefL[j] * vModL);
+                io.write(aR, at(Line::DelayAR), p, j, dModR - coefR[j] * vModR);
 
-            const float fL = gainAL * dampL.process(reads(aL, at(Line::DelayAL), p, j));
-            const float fR = gainAR * dampR.process(reads(aR, at(Line::DelayAR), p, j));
-            const float dApL = lossApL * reads(apL, at(Line::AllpassL), p, j);
-            const float dApR = lossApR * reads(apR, at(Line::AllpassR), p, j);
-            const float vApL = fL - diff1 * dApL;
-            const float vApR = fR - diff1 * dApR;
-            apL.write(p, vApL);
-            apR.write(p, vApR);
-            bL.write(p, dApL + diff1 * vApL);
-            bR.write(p, dApR + diff1 * vApR);
+                const float fL = gainAL * dampL.process(io(aL, at(Line::DelayAL), p, j));
+                const float fR = gainAR * dampR.process(io(aR, at(Line::DelayAR), p, j));
+                const float dApL = lossApL * io(apL, at(Line::AllpassL), p, j);
+                const float dApR = lossApR * io(apR, at(Line::AllpassR), p, j);
+                const float vApL = fL - diff1 * dApL;
+                const float vApR = fR - diff1 * dApR;
+                io.write(apL, at(Line::AllpassL), p, j, vApL);
+                io.write(apR, at(Line::AllpassR), p, j, vApR);
+                io.write(bL, at(Line::DelayBL), p, j, dApL + diff1 * vApL);
+                io.write(bR, at(Line::DelayBR), p, j, dApR + diff1 * vApR);
 
-            const float pL = gL[0] * reads(aR, tL, p, j) + gL[1] * reads(aR, tL + 1, p, j)
-                + gL[2] * reads(apR, tL + 2, p, j) + gL[3] * reads(bR, tL + 3, p, j) + gL[4] * reads(aL, tL + 4, p, j)
-                + gL[5] * reads(apL, tL + 5, p, j) + gL[6] * reads(bL, tL + 6, p, j);
-            const float pR = gR[0] * reads(aL, tR, p, j) + gR[1] * reads(aL, tR + 1, p, j)
-                + gR[2] * reads(apL, tR + 2, p, j) + gR[3] * reads(bL, tR + 3, p, j) + gR[4] * reads(aR, tR + 4, p, j)
-                + gR[5] * reads(apR, tR + 5, p, j) + gR[6] * reads(bR, tR + 6, p, j);
-            const float oL = outDampL.process(pL);
-            const float oR = outDampR.process(pR);
-            outL[j] = oL * kWet1 + oR * kWet2 + kDry * xL[j];
-            outR[j] = oR * kWet1 + oL * kWet2 + kDry * xR[j];
+                const float pL = gL[0] * io(aR, tL, p, j) + gL[1] * io(aR, tL + 1, p, j) + gL[2] * io(apR, tL + 2, p, j)
+                    + gL[3] * io(bR, tL + 3, p, j) + gL[4] * io(aL, tL + 4, p, j) + gL[5] * io(apL, tL + 5, p, j)
+                    + gL[6] * io(bL, tL + 6, p, j);
+                const float pR = gR[0] * io(aL, tR, p, j) + gR[1] * io(aL, tR + 1, p, j) + gR[2] * io(apL, tR + 2, p, j)
+                    + gR[3] * io(bL, tR + 3, p, j) + gR[4] * io(aR, tR + 4, p, j) + gR[5] * io(apR, tR + 5, p, j)
+                    + gR[6] * io(bR, tR + 6, p, j);
+                const float oL = outDampL.process(pL);
+                const float oR = outDampR.process(pR);
+                outL[j] = oL * kWet1 + oR * kWet2 + kDry * xL[j];
+                outR[j] = oR * kWet1 + oL * kWet2 + kDry * xR[j];
+            }
+        };
+
+        if constexpr (Gliding) {
+            run(0, n, reads);
+        } else {
+            // Runs end where any fixed read or write reaches the end of its ring.
+            for (int from = 0; from < n;) {
+                RunAccess io;
+                io.first = from;
+                const std::uint32_t p = pos0 + static_cast<std::uint32_t>(from);
+                auto length = static_cast<std::uint32_t>(n - from);
+                const auto take = [&](std::size_t slot, DelayLine& source, std::uint32_t delay) {
+                    io.from[slot] = source.at(p, delay);
+                    length = std::min(length, source.contiguous(p, delay));
+                };
+                for (Line l :
+                    { Line::AllpassL, Line::AllpassR, Line::DelayAL, Line::DelayBL, Line::DelayAR, Line::DelayBR })
+                    take(at(l), line(l), reads.length[at(l)]);
+                for (std::size_t k = 0; k < 2 * kOutputTaps; ++k)
+                    take(kFirstTap + k, line(kTapLine[k]), reads.length[kFirstTap + k]);
+                for (Line l : { Line::ModulatedAllpassL, Line::ModulatedAllpassR, Line::AllpassL, Line::AllpassR,
+                         Line::DelayAL, Line::DelayBL, Line::DelayAR, Line::DelayBR }) {
+                    io.to[at(l)] = line(l).at(p, 0);
+                    length = std::min(length, line(l).contiguous(p, 0));
+                }
+                const int to = from + static_cast<int>(length);
+                run(from, to, io);
+                from = to;
+            }
         }
         interpolatedL_ = zL;
         interpolatedR_ = zR;
