@@ -43,8 +43,9 @@ void FractalNoise::generate(float* out, std::size_t count)
             pending_[0] = { kBlockLength, 0.0f };
             continue;
         }
-        while (pending_[static_cast<std::size_t>(top)].pos != pos) {
-            const Point right = pending_[static_cast<std::size_t>(top)];
+        // The newest pending point is carried in registers from one midpoint to the next.
+        Point right = pending_[static_cast<std::size_t>(top)];
+        while (right.pos != pos) {
             const std::uint32_t span = right.pos - left;
             const float range = kRangePerRootSample * std::sqrt(static_cast<float>(span));
             rng ^= rng << 13;
@@ -52,9 +53,11 @@ void FractalNoise::generate(float* out, std::size_t count)
             rng ^= rng << 5;
             const float uniform = static_cast<float>(rng >> 8) * (1.0f / 8388608.0f) - 1.0f;
             const float mid = 0.5f * (current + right.value) + range * uniform;
-            pending_[static_cast<std::size_t>(++top)] = { left + span / 2, std::clamp(mid, -1.0f, 1.0f) };
+            right = { left + span / 2, std::clamp(mid, -1.0f, 1.0f) };
+            pending_[static_cast<std::size_t>(++top)] = right;
         }
-        current = pending_[static_cast<std::size_t>(top--)].value;
+        current = right.value;
+        --top;
     }
 
     rng_ = rng;

@@ -448,32 +448,40 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         const float minR = readPointMin_[1], maxR = readPointMax_[1];
         const std::uint32_t baseL = lengthOf(Line::ModulatedAllpassL) - excursion_[0];
         const std::uint32_t baseR = lengthOf(Line::ModulatedAllpassR) - excursion_[1];
+        // The feedback of the oscillators and their smoothing runs alone; what follows from it
+        // sample by sample runs in a second loop that the compiler can vectorise.
         for (int j = 0; j < n; ++j) {
             const float nz = noise[j];
             const float s1 = lfo1.step();
             const float s2 = lfo2.step();
-            const float mL = limitL.process(wander * (s1 + mn1 * nz));
-            const float mR = limitR.process(wander * (s2 - mn1 * nz));
-            const float pL = std::min(std::max((mL + 1.0f) * excursionL, minL), maxL);
-            const float pR = std::min(std::max((mR + 1.0f) * excursionR, minR), maxR);
+            etaL[j] = limitL.process(wander * (s1 + mn1 * nz));
+            etaR[j] = limitR.process(wander * (s2 - mn1 * nz));
+        }
+        // Read points lie between 0 and a line's length plus its excursion, well inside the range of
+        // int, whose conversions vectorise.
+        for (int j = 0; j < n; ++j) {
+            const float pL = std::min(std::max((etaL[j] + 1.0f) * excursionL, minL), maxL);
+            const float pR = std::min(std::max((etaR[j] + 1.0f) * excursionR, minR), maxR);
             if constexpr (Gliding) {
                 // The read point rides on the gliding length; it never reaches the unwritten sample.
                 const float qL = std::max(1.0f, glide_.length(at(Line::ModulatedAllpassL), j) - excursionL + pL);
                 const float qR = std::max(1.0f, glide_.length(at(Line::ModulatedAllpassR), j) - excursionR + pR);
-                readL[j] = static_cast<std::uint32_t>(qL);
-                readR[j] = static_cast<std::uint32_t>(qR);
-                etaL[j] = 1.0f - (qL - static_cast<float>(readL[j]));
-                etaR[j] = 1.0f - (qR - static_cast<float>(readR[j]));
+                const auto iL = static_cast<std::int32_t>(qL);
+                const auto iR = static_cast<std::int32_t>(qR);
+                etaL[j] = 1.0f - (qL - static_cast<float>(iL));
+                etaR[j] = 1.0f - (qR - static_cast<float>(iR));
+                readL[j] = static_cast<std::uint32_t>(iL);
+                readR[j] = static_cast<std::uint32_t>(iR);
             } else {
-                const auto iL = static_cast<std::uint32_t>(pL);
-                const auto iR = static_cast<std::uint32_t>(pR);
+                const auto iL = static_cast<std::int32_t>(pL);
+                const auto iR = static_cast<std::int32_t>(pR);
                 etaL[j] = 1.0f - (pL - static_cast<float>(iL));
                 etaR[j] = 1.0f - (pR - static_cast<float>(iR));
-                readL[j] = baseL + iL;
-                readR[j] = baseR + iR;
+                readL[j] = baseL + static_cast<std::uint32_t>(iL);
+                readR[j] = baseR + static_cast<std::uint32_t>(iR);
             }
-            coefL[j] = diff2 + mn2 * nz;
-            coefR[j] = diff2 - mn2 * nz;
+            coefL[j] = diff2 + mn2 * noise[j];
+            coefR[j] = diff2 - mn2 * noise[j];
         }
         lfo1.renormalise();
         lfo2.renormalise();
