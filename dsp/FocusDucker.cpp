@@ -9,17 +9,6 @@ float onePoleCoefficient (float seconds, float sampleRate)
     return std::exp (-1.0f / (seconds * sampleRate));
 }
 
-// The larger-than test picks one of two values with bit masks, never a branch.
-float selectIfGreater (float x, float than, float ifGreater, float otherwise)
-{
-#if JUCE_USE_SSE_INTRINSICS
-    const auto mask = _mm_cmpgt_ss (_mm_set_ss (x), _mm_set_ss (than));
-    return _mm_cvtss_f32 (
-        _mm_or_ps (_mm_and_ps (mask, _mm_set_ss (ifGreater)), _mm_andnot_ps (mask, _mm_set_ss (otherwise))));
-#else
-    return x > than ? ifGreater : otherwise;
-#endif
-}
 } // namespace
 
 void FocusDucker::prepare (const juce::dsp::ProcessSpec& spec)
@@ -97,12 +86,13 @@ bool FocusDucker::computeGains (const float* const* key, int start, int count, f
             if (! std::isfinite (x))
                 x = 0.0f;
 
-            // Both candidates are worked out and one is picked by a mask, not a branch: on noise the
-            // choice between attack and release is a coin toss that a branch would mispredict.
+            // Attack while the key rises above the envelope, release while it falls below. The faster
+            // attack then always gives the larger value, so the larger of the two candidates is the
+            // one to take, which needs no branch (one that a noisy key would keep mispredicting).
             const float e = envelope[channel];
             const float attacked = attack[channel] * e + (1.0f - attack[channel]) * x;
             const float released = release[channel] * e + (1.0f - release[channel]) * x;
-            envelope[channel] = selectIfGreater (x, e, attacked, released);
+            envelope[channel] = juce::jmax (attacked, released);
             peak = juce::jmax (peak, envelope[channel]);
         }
 
