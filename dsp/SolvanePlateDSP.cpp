@@ -150,11 +150,6 @@ void SolvanePlateDSP::reset()
 
 void SolvanePlateDSP::render (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples)
 {
-    std::fill (std::begin (earlyOutL), std::end (earlyOutL), 0.0f);
-    std::fill (std::begin (earlyOutR), std::end (earlyOutR), 0.0f);
-    std::fill (std::begin (tankOutL), std::end (tankOutL), 0.0f);
-    std::fill (std::begin (tankOutR), std::end (tankOutR), 0.0f);
-
     const auto* sendL = send.getReadPointer (0);
     const auto* sendR = send.getReadPointer (1);
     auto* wetL = wet.getWritePointer (0);
@@ -199,18 +194,31 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
     auto highL = highBandFilters[0], highR = highBandFilters[1];
     auto lowL = lowBandFilters[0], lowR = lowBandFilters[1];
     const float highGain = highBandGain, lowGain = lowBandGain;
-    for (int i = 0; i < m; ++i)
+    const auto mix = [&] (int i, float earlyLevel, float lateLevel, float width)
     {
         const float yL = highL.processSample (tankOutL[i]) * highGain + lowL.processSample (tankOutL[i]) * lowGain;
         const float yR = highR.processSample (tankOutR[i]) * highGain + lowR.processSample (tankOutR[i]) * lowGain;
-
-        const float earlyLevel = earlyLvlSmoothed.getNextValue();
-        const float lateLevel = lateLvlSmoothed.getNextValue();
-        const float width = widthSmoothed.getNextValue();
-
         const float mid = (yL + yR) * 0.5f;
         wetL[i] = juce::jlimit (-1.1f, 1.1f, lateLevel * (mid + width * (yL - mid)) + earlyLevel * earlyOutL[i]);
         wetR[i] = juce::jlimit (-1.1f, 1.1f, lateLevel * (mid + width * (yR - mid)) + earlyLevel * earlyOutR[i]);
+    };
+    if (earlyLvlSmoothed.isSmoothing() || lateLvlSmoothed.isSmoothing() || widthSmoothed.isSmoothing())
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            const float earlyLevel = earlyLvlSmoothed.getNextValue();
+            const float lateLevel = lateLvlSmoothed.getNextValue();
+            const float width = widthSmoothed.getNextValue();
+            mix (i, earlyLevel, lateLevel, width);
+        }
+    }
+    else
+    {
+        const float earlyLevel = earlyLvlSmoothed.getTargetValue();
+        const float lateLevel = lateLvlSmoothed.getTargetValue();
+        const float width = widthSmoothed.getTargetValue();
+        for (int i = 0; i < m; ++i)
+            mix (i, earlyLevel, lateLevel, width);
     }
     highBandFilters[0] = highL;
     highBandFilters[1] = highR;
