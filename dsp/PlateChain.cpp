@@ -16,18 +16,25 @@ constexpr float maxSendMagnitude = 64.0f;
 // as a fade.
 constexpr double tailFadeSeconds = 0.003;
 
-// Non-finite samples become silence and finite ones are bounded, so one bad block upstream
-// cannot leave the filters and the tank stuck.
-void sanitiseSend (juce::AudioBuffer<float>& send)
+// The padded send: non-finite samples become silence and finite ones are bounded, so one bad
+// block upstream cannot leave the filters and the tank stuck. Clamps and a NaN test rather than
+// branches, so the loop vectorises.
+void writePaddedSend (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& send)
 {
+    if (input.hasBeenCleared())
+    {
+        send.clear();
+        return;
+    }
     for (int channel = 0; channel < send.getNumChannels(); ++channel)
     {
-        auto* samples = send.getWritePointer (channel);
+        const auto* in = input.getReadPointer (channel);
+        auto* out = send.getWritePointer (channel);
         for (int i = 0; i < send.getNumSamples(); ++i)
         {
-            const float x = samples[i];
-            if (! (std::abs (x) <= maxSendMagnitude))
-                samples[i] = std::isnan (x) ? 0.0f : std::copysign (maxSendMagnitude, x);
+            const float x = in[i] * inputPadGain;
+            const float bounded = std::min (std::max (x, -maxSendMagnitude), maxSendMagnitude);
+            out[i] = x == x ? bounded : 0.0f;
         }
     }
 }
@@ -139,12 +146,7 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
 
     sendBuffer.setSize (numChannels, numSamples, false, false, true);
     wetBuffer.setSize (numChannels, numSamples, false, false, true);
-    sendBuffer.makeCopyOf (buffer, true);
-    if (! sendBuffer.hasBeenCleared())
-    {
-        sendBuffer.applyGain (inputPadGain);
-        sanitiseSend (sendBuffer);
-    }
+    writePaddedSend (buffer, sendBuffer);
 
     inLoCutFilter.processBlockThen (inHiCutFilter, sendBuffer);
 
