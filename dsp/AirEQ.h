@@ -5,6 +5,7 @@
 
 #include "BiquadState.h"
 
+#include <algorithm>
 #include <vector>
 
 // The "air" of the colour stage: a 10 kHz high shelf of 0 to +12 dB. Its gain moves one ramp
@@ -54,6 +55,13 @@ public:
 
         const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
         const auto numSamples = buffer.getNumSamples();
+
+        // A 0 dB shelf's design has equal numerator and denominator, so from silent memory it passes
+        // every sample through exactly and its memory stays silent: nothing to compute.
+        if (shelfGainDb == 0.0f
+            && std::all_of (filters.begin(), filters.end(), [] (const auto& f) { return f.s1 == 0 && f.s2 == 0; }))
+            return;
+
         const auto* shelf = coefficients->getRawCoefficients();
         int channel = 0;
         for (; channel + 1 < numChannels; channel += 2)

@@ -70,6 +70,51 @@ TEST (AirEQ, AChangeGlidesOneStepPerBlockWhateverTheBlockSize)
     }
 }
 
+TEST (AirEQ, AtNoAirTheSignalPassesExactlyButAShelfComingBackToNoneRingsOut)
+{
+    AirEQ<float> air;
+    air.prepare (stageSpec (48000.0, 2));
+    const auto input = sine (2, 256, 0.5f, 9000.0, 48000.0);
+    const auto maxDifference = [&input] (const juce::AudioBuffer<float>& output)
+    {
+        float largest = 0.0f;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (output.getSample (channel, i) - input.getSample (channel, i)));
+        return largest;
+    };
+
+    auto block = input;
+    air.processBlock (block);
+    EXPECT_EQ (maxDifference (block), 0.0f);
+
+    air.setAmount (100.0f);
+    for (int i = 0; i < 96; ++i)
+    {
+        block = input;
+        air.processBlock (block);
+    }
+    air.setAmount (0.0f);
+    for (int i = 0; i < 95; ++i)
+    {
+        block = input;
+        air.processBlock (block);
+    }
+    ASSERT_GT (AirEQProbe<float>::currentGainDb (air), 0.0f);
+
+    // The first flat block: the shelf's memory still holds the boost, which must ring out.
+    block = input;
+    air.processBlock (block);
+    ASSERT_EQ (AirEQProbe<float>::currentGainDb (air), 0.0f);
+    EXPECT_GT (maxDifference (block), 0.0f);
+    EXPECT_LT (maxDifference (block), 0.05f);
+
+    // By its end the memory has gone silent, and the signal passes exactly again.
+    block = input;
+    air.processBlock (block);
+    EXPECT_EQ (maxDifference (block), 0.0f);
+}
+
 TEST (AnalogWarmth, IsBypassedAtOrBelowATenthOfAPercentAndWorksJustAbove)
 {
     struct Case
