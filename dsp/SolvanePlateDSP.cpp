@@ -108,10 +108,15 @@ void SolvanePlateDSP::updateFilters()
     const auto design = dampingDesign (settings, sampleRate);
     for (int channel = 0; channel < 2; ++channel)
     {
-        install (tankInputFilters[channel], design.lowPass);
         install (highBandFilters[channel], design.highPass);
         install (lowBandFilters[channel], design.lowPass);
     }
+    // The tank filters its inputs along with its own first steps: y = b1 x + s, s' = a2 y + b2 x
+    // computes exactly what JUCE's first-order form does with b1 = b0, b2 = b1 and a2 = -a1.
+    FirstOrderIIR normalised;
+    normalised.setCoefficients (design.lowPass);
+    const auto& c = normalised.getCoefficients();
+    tank.setInputFilter (c[0], c[1], -c[2]);
     highBandGain = design.highBandGain;
     lowBandGain = design.lowBandGain;
 }
@@ -141,7 +146,7 @@ void SolvanePlateDSP::clearTails()
 void SolvanePlateDSP::reset()
 {
     clearTails();
-    for (auto* filters : { tankInputFilters, highBandFilters, lowBandFilters })
+    for (auto* filters : { highBandFilters, lowBandFilters })
     {
         filters[0].reset();
         filters[1].reset();
@@ -167,16 +172,11 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
     float tankInL[maxSubBlock];
     float tankInR[maxSubBlock];
     const float earlySend = earlySendSmoothed.getNextValue();
-    // Local copies of the filters keep their states in registers: the stores could alias members.
-    auto inputFilterL = tankInputFilters[0];
-    auto inputFilterR = tankInputFilters[1];
     for (int i = 0; i < m; ++i)
     {
-        tankInL[i] = inputFilterL.processSample (sendL[i] + earlySend * earlyOutL[i]);
-        tankInR[i] = inputFilterR.processSample (sendR[i] + earlySend * earlyOutR[i]);
+        tankInL[i] = sendL[i] + earlySend * earlyOutL[i];
+        tankInR[i] = sendR[i] + earlySend * earlyOutR[i];
     }
-    tankInputFilters[0] = inputFilterL;
-    tankInputFilters[1] = inputFilterR;
 
     const float rate = modRateSmoothed.getNextValue();
     tank.setspin (rate);

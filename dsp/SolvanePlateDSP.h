@@ -55,7 +55,6 @@ private:
     fv3::earlyref_f early;
     fv3::strev_f tank;
 
-    FirstOrderIIR tankInputFilters[2];
     FirstOrderIIR highBandFilters[2];
     FirstOrderIIR lowBandFilters[2];
 

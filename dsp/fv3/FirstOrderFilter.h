@@ -8,6 +8,12 @@ public:
     // A cutoff at or above Nyquist leaves the low-pass transparent instead of unstable.
     void setLowpass(double cutoffHz, double sampleRate);
     void setHighpass(double cutoffHz, double sampleRate);
+    void setCoefficients(float b1, float b2, float a2)
+    {
+        b1_ = b1;
+        b2_ = b2;
+        a2_ = a2;
+    }
     void clear() { s_ = 0.0f; }
 
     float process(float x)

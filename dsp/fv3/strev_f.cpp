@@ -283,6 +283,14 @@ void strev_f::setdccutfreq(float hz)
     dcCoefficient_ = static_cast<float>((root3 - 2.0 * std::sin(w)) / (std::sin(w) + root3 * std::cos(w)));
 }
 
+void strev_f::setInputFilter(float b1, float b2, float a2)
+{
+    for (FirstOrderFilter* f : { &inputFilterL_, &inputFilterR_ }) {
+        f->setCoefficients(b1, b2, a2);
+        f->clear();
+    }
+}
+
 void strev_f::setspin(float hz)
 {
     spinHz_ = clampSetting(hz, 0.0f, 0.5f * fs_);
@@ -315,8 +323,8 @@ void strev_f::mute()
     for (DelayLine& l : lines_)
         l.clear();
     dcLastIn_ = dcLastOut_ = 0.0f;
-    for (FirstOrderFilter* f :
-        { &inputDamp_, &dampL_, &dampR_, &outputDampL_, &outputDampR_, &spinLimitL_, &spinLimitR_ })
+    for (FirstOrderFilter* f : { &inputFilterL_, &inputFilterR_, &inputDamp_, &dampL_, &dampR_, &outputDampL_,
+             &outputDampR_, &spinLimitL_, &spinLimitR_ })
         f->clear();
     lfo1_.reset();
     lfo2_.reset();
@@ -397,15 +405,16 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
     std::uint32_t readL[kBlock], readR[kBlock];
     const std::uint32_t pos0 = pos_;
 
-    // Mono sum, DC cut, input damping. Local copies keep states in registers: the output stores
-    // could alias members.
+    // Input filters, mono sum, DC cut, input damping. Local copies keep states in registers: the
+    // output stores could alias members.
     {
         const float g = dcCoefficient_;
         float lastIn = dcLastIn_, lastOut = dcLastOut_;
+        FirstOrderFilter filterL = inputFilterL_, filterR = inputFilterR_;
         FirstOrderFilter damp = inputDamp_;
         for (int j = 0; j < n; ++j) {
-            xL[j] = sanitizeInput(inL[j]);
-            xR[j] = sanitizeInput(inR[j]);
+            xL[j] = filterL.process(sanitizeInput(inL[j]));
+            xR[j] = filterR.process(sanitizeInput(inR[j]));
             const float x = (xL[j] + xR[j]) * 0.5f;
             const float h = x - lastIn + g * lastOut;
             lastIn = x;
@@ -414,6 +423,8 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         }
         dcLastIn_ = lastIn;
         dcLastOut_ = lastOut;
+        inputFilterL_ = filterL;
+        inputFilterR_ = filterR;
         inputDamp_ = damp;
     }
 

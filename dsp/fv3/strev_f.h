@@ -52,6 +52,10 @@ public:
     // so an editor can draw the decay against frequency away from the audio thread.
     static double reverbTime(double hz, float fs, float rs, float rt60);
     void setdccutfreq(float hz);
+    // A first-order filter on each input ahead of the whole tank, the dry path included, with the
+    // coefficients of FirstOrderFilter. Setting it clears its memory; so does mute.
+    void setInputFilter(float b1, float b2, float a2);
+    const FirstOrderFilter& inputFilter(int channel) const { return channel == 0 ? inputFilterL_ : inputFilterR_; }
     void setidiffusion1(float value) { idiffusion1_ = value; }
     void setidiffusion2(float value) { idiffusion2_ = value; }
     void setdiffusion1(float value) { diffusion1_ = value; }
@@ -140,6 +144,7 @@ private:
 
     float dcLastIn_ = 0.0f;
     float dcLastOut_ = 0.0f;
+    FirstOrderFilter inputFilterL_, inputFilterR_;
     FirstOrderFilter inputDamp_;
     FirstOrderFilter dampL_, dampR_;
     FirstOrderFilter outputDampL_, outputDampR_;

@@ -23,9 +23,11 @@ public:
         return juce::Array<float> (c.data(), (int) c.size());
     }
 
+    // The tank's input filter keeps its coefficients in its own form (see strev_f::setInputFilter).
     juce::Array<float> tankInputCoefficients (int channel) const
     {
-        return coefficientsOf (engine.tankInputFilters[channel]);
+        const auto& f = engine.tank.inputFilter (channel);
+        return { f.b1(), f.b2(), -f.a2() };
     }
     juce::Array<float> highBandCoefficients (int channel) const
     {
