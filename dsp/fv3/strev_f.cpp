@@ -96,17 +96,14 @@ double lumpedLossLevel(double rho, double untilFirstLump, double half)
     return std::sqrt(lumped / spread);
 }
 
-// Schroeder all-pass over a block: v = in − g·d, out = d + g·v, store v.
+// Schroeder all-pass, one sample: v = in − g·d, out = d + g·v, store v.
 template <class Reads>
-void diffuse(DelayLine& line, std::size_t which, const Reads& reads, float g, float* signal, int n, std::uint32_t pos)
+float diffuseSample(DelayLine& line, std::size_t which, const Reads& reads, float g, float in, std::uint32_t p, int j)
 {
-    for (int j = 0; j < n; ++j) {
-        const std::uint32_t p = pos + static_cast<std::uint32_t>(j);
-        const float d = reads(line, which, p, j);
-        const float v = signal[j] - g * d;
-        signal[j] = d + g * v;
-        line.write(p, v);
-    }
+    const float d = reads(line, which, p, j);
+    const float v = in - g * d;
+    line.write(p, v);
+    return d + g * v;
 }
 
 } // namespace
@@ -442,10 +439,22 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         }
     }();
 
-    diffuse(line(Line::InputDiffuser1), at(Line::InputDiffuser1), reads, idiffusion1_, diffused, n, pos0);
-    diffuse(line(Line::InputDiffuser2), at(Line::InputDiffuser2), reads, idiffusion1_, diffused, n, pos0);
-    diffuse(line(Line::InputDiffuser3), at(Line::InputDiffuser3), reads, idiffusion2_, diffused, n, pos0);
-    diffuse(line(Line::InputDiffuser4), at(Line::InputDiffuser4), reads, idiffusion2_, diffused, n, pos0);
+    // The four input diffusers in series, sample by sample.
+    {
+        DelayLine& d1 = line(Line::InputDiffuser1);
+        DelayLine& d2 = line(Line::InputDiffuser2);
+        DelayLine& d3 = line(Line::InputDiffuser3);
+        DelayLine& d4 = line(Line::InputDiffuser4);
+        const float g1 = idiffusion1_, g2 = idiffusion2_;
+        for (int j = 0; j < n; ++j) {
+            const std::uint32_t p = pos0 + static_cast<std::uint32_t>(j);
+            float signal = diffused[j];
+            signal = diffuseSample(d1, at(Line::InputDiffuser1), reads, g1, signal, p, j);
+            signal = diffuseSample(d2, at(Line::InputDiffuser2), reads, g1, signal, p, j);
+            signal = diffuseSample(d3, at(Line::InputDiffuser3), reads, g2, signal, p, j);
+            diffused[j] = diffuseSample(d4, at(Line::InputDiffuser4), reads, g2, signal, p, j);
+        }
+    }
 
     // Modulation: read points and coefficients of both modulated all-passes.
     noise_.generate(noise, static_cast<std::size_t>(n));
