@@ -215,16 +215,20 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
     const float* crossedL = crossL_.span(crossDelay_);
     const float* crossedR = crossR_.span(crossDelay_);
 
-    // Local copies keep the filter states in registers: the output stores could alias members.
+    // Local copies keep the filter states in registers: the output stores could alias members. The
+    // cross all-passes and the wet chain run in two loops, each of which fits the registers.
     AllpassBiquad crossApL = crossApL_, crossApR = crossApR_;
     AllpassBiquad diffApL = diffApL_, diffApR = diffApR_;
     FirstOrderFilter hpfL = hpfL_, hpfR = hpfR_;
     FirstOrderFilter lpfL = lpfL_, lpfR = lpfR_;
+    alignas(16) float wetInL[kBlock], wetInR[kBlock];
     for (int j = 0; j < n; ++j) {
-        const float cL = crossApL.process(crossedL[j]);
-        const float cR = crossApR.process(crossedR[j]);
-        const float wL = lpfL.process(hpfL.process(diffApL.process(kWet1 * delayedL[j] + kWet2 * cL)));
-        const float wR = lpfR.process(hpfR.process(diffApR.process(kWet1 * delayedR[j] + kWet2 * cR)));
+        wetInL[j] = kWet1 * delayedL[j] + kWet2 * crossApL.process(crossedL[j]);
+        wetInR[j] = kWet1 * delayedR[j] + kWet2 * crossApR.process(crossedR[j]);
+    }
+    for (int j = 0; j < n; ++j) {
+        const float wL = lpfL.process(hpfL.process(diffApL.process(wetInL[j])));
+        const float wR = lpfR.process(hpfR.process(diffApR.process(wetInR[j])));
         outL[j] = kDry * xL[j] + wL;
         outR[j] = kDry * xR[j] + wR;
     }
