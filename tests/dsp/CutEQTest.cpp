@@ -183,3 +183,54 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
         }
     }
 }
+
+TEST (CutEQ, APairInOnePassSoundsLikeTheTwoCutsOneAfterTheOther)
+{
+    struct Case
+    {
+        int channels;
+        int blockSize;
+    };
+    const Case cases[] = { { 1, 64 }, { 2, 1 }, { 2, 256 }, { 3, 100 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.channels << " channels, blocks of " << c.blockSize);
+        HighPass pairedLow, separateLow;
+        LowPass pairedHigh, separateHigh;
+        for (auto* cut : { &pairedLow, &separateLow })
+            cut->prepare (stageSpec (48000.0, c.channels));
+        for (auto* cut : { &pairedHigh, &separateHigh })
+            cut->prepare (stageSpec (48000.0, c.channels));
+
+        const auto noise = stereoNoise (c.blockSize, 0.5f, 7);
+        for (int block = 0; block < 40; ++block)
+        {
+            // Both cutoffs hold still for a while, then one glides while the other holds.
+            if (block == 10)
+            {
+                pairedLow.setCutoff (150.0f);
+                separateLow.setCutoff (150.0f);
+            }
+            if (block == 25)
+            {
+                pairedHigh.setCutoff (3000.0f);
+                separateHigh.setCutoff (3000.0f);
+            }
+
+            juce::AudioBuffer<float> paired (c.channels, c.blockSize);
+            for (int channel = 0; channel < c.channels; ++channel)
+                paired.copyFrom (channel, 0, noise, channel % 2, 0, c.blockSize);
+            auto separate = paired;
+
+            pairedLow.processBlockThen (pairedHigh, paired);
+            separateLow.processBlock (separate);
+            separateHigh.processBlock (separate);
+
+            for (int channel = 0; channel < c.channels; ++channel)
+                for (int i = 0; i < c.blockSize; ++i)
+                    ASSERT_EQ (paired.getSample (channel, i), separate.getSample (channel, i))
+                        << "block " << block << ", channel " << channel << ", sample " << i;
+        }
+    }
+}
