@@ -7,17 +7,29 @@ namespace fv3 {
 class AllpassBiquad {
 public:
     void design(double centreHz, double bandwidthOctaves, double sampleRate);
-    void clear() { x1_ = x2_ = y1_ = y2_ = 0.0f; }
+    // The inputs and outputs of the last two samples. T may hold several channels, one per lane,
+    // that share these coefficients.
+    template <class T>
+    struct History {
+        T x1 {}, x2 {}, y1 {}, y2 {};
+    };
 
-    float process(float x)
+    void clear() { history_ = {}; }
+
+    float process(float x) { return process(x, history_); }
+
+    template <class T>
+    T process(T x, History<T>& h) const
     {
-        const float y = b0_ * (x - y2_) + b1_ * (x1_ - y1_) + x2_;
-        x2_ = x1_;
-        x1_ = x;
-        y2_ = y1_;
-        y1_ = y;
+        const T y = b0_ * (x - h.y2) + b1_ * (h.x1 - h.y1) + h.x2;
+        h.x2 = h.x1;
+        h.x1 = x;
+        h.y2 = h.y1;
+        h.y1 = y;
         return y;
     }
+
+    History<float>& history() { return history_; }
 
     float b0() const { return b0_; }
     float b1() const { return b1_; }
@@ -25,7 +37,7 @@ public:
 private:
     float b0_ = 1.0f;
     float b1_ = 0.0f;
-    float x1_ = 0.0f, x2_ = 0.0f, y1_ = 0.0f, y2_ = 0.0f;
+    History<float> history_;
 };
 
 } // namespace fv3

@@ -16,12 +16,18 @@ public:
     }
     void clear() { s_ = 0.0f; }
 
-    float process(float x)
+    float process(float x) { return process(x, s_); }
+
+    // The same filter on a state of one's own; T may hold several channels, one per lane.
+    template <class T>
+    T process(T x, T& state) const
     {
-        const float y = b1_ * x + s_;
-        s_ = a2_ * y + b2_ * x;
+        const T y = b1_ * x + state;
+        state = a2_ * y + b2_ * x;
         return y;
     }
+
+    float& state() { return s_; }
 
     float b1() const { return b1_; }
     float b2() const { return b2_; }

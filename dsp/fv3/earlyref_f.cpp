@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "fv3/FloatLanes.h"
 #include "fv3/SanitizeInput.h"
 
 namespace fv3 {
@@ -215,31 +216,37 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
     const float* crossedL = crossL_.span(crossDelay_);
     const float* crossedR = crossR_.span(crossDelay_);
 
-    // Local copies keep the filter states in registers: the output stores could alias members. The
-    // cross all-passes and the wet chain run in two loops, each of which fits the registers.
-    AllpassBiquad crossApL = crossApL_, crossApR = crossApR_;
-    AllpassBiquad diffApL = diffApL_, diffApR = diffApR_;
-    FirstOrderFilter hpfL = hpfL_, hpfR = hpfR_;
-    FirstOrderFilter lpfL = lpfL_, lpfR = lpfR_;
-    alignas(16) float wetInL[kBlock], wetInR[kBlock];
+    // Left and right share their filters' coefficients, so each filter runs on both channels at once,
+    // one per lane. Local copies keep the states in registers: the output stores could alias
+    // members.
+    const auto lanes = [](float left, float right) { return FloatLanes { left, right, 0.0f, 0.0f }; };
+    AllpassBiquad::History<FloatLanes> cross { lanes(crossApL_.history().x1, crossApR_.history().x1),
+        lanes(crossApL_.history().x2, crossApR_.history().x2), lanes(crossApL_.history().y1, crossApR_.history().y1),
+        lanes(crossApL_.history().y2, crossApR_.history().y2) };
+    AllpassBiquad::History<FloatLanes> diffusion { lanes(diffApL_.history().x1, diffApR_.history().x1),
+        lanes(diffApL_.history().x2, diffApR_.history().x2), lanes(diffApL_.history().y1, diffApR_.history().y1),
+        lanes(diffApL_.history().y2, diffApR_.history().y2) };
+    FloatLanes highpassed = lanes(hpfL_.state(), hpfR_.state());
+    FloatLanes lowpassed = lanes(lpfL_.state(), lpfR_.state());
+    const AllpassBiquad crossAp = crossApL_, diffAp = diffApL_;
+    const FirstOrderFilter hpf = hpfL_, lpf = lpfL_;
     for (int j = 0; j < n; ++j) {
-        wetInL[j] = kWet1 * delayedL[j] + kWet2 * crossApL.process(crossedL[j]);
-        wetInR[j] = kWet1 * delayedR[j] + kWet2 * crossApR.process(crossedR[j]);
+        const FloatLanes c = crossAp.process(lanes(crossedL[j], crossedR[j]), cross);
+        const FloatLanes in = kWet1 * lanes(delayedL[j], delayedR[j]) + kWet2 * c;
+        const FloatLanes w = lpf.process(hpf.process(diffAp.process(in, diffusion), highpassed), lowpassed);
+        outL[j] = kDry * xL[j] + w[0];
+        outR[j] = kDry * xR[j] + w[1];
     }
-    for (int j = 0; j < n; ++j) {
-        const float wL = lpfL.process(hpfL.process(diffApL.process(wetInL[j])));
-        const float wR = lpfR.process(hpfR.process(diffApR.process(wetInR[j])));
-        outL[j] = kDry * xL[j] + wL;
-        outR[j] = kDry * xR[j] + wR;
-    }
-    crossApL_ = crossApL;
-    crossApR_ = crossApR;
-    diffApL_ = diffApL;
-    diffApR_ = diffApR;
-    hpfL_ = hpfL;
-    hpfR_ = hpfR;
-    lpfL_ = lpfL;
-    lpfR_ = lpfR;
+    const auto store = [](const AllpassBiquad::History<FloatLanes>& both, AllpassBiquad& left, AllpassBiquad& right) {
+        left.history() = { both.x1[0], both.x2[0], both.y1[0], both.y2[0] };
+        right.history() = { both.x1[1], both.x2[1], both.y1[1], both.y2[1] };
+    };
+    store(cross, crossApL_, crossApR_);
+    store(diffusion, diffApL_, diffApR_);
+    hpfL_.state() = highpassed[0];
+    hpfR_.state() = highpassed[1];
+    lpfL_.state() = lowpassed[0];
+    lpfR_.state() = lowpassed[1];
 }
 
 } // namespace fv3
