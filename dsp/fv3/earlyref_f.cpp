@@ -61,6 +61,25 @@ void sumTaps(const BlockDelay& line, const std::array<std::uint32_t, earlyref_f:
     }
 }
 
+// The left and right channels in the first two lanes.
+FloatLanes lanes(float left, float right)
+{
+    return FloatLanes { left, right, 0.0f, 0.0f };
+}
+
+AllpassBiquad::History<FloatLanes> joined(const AllpassBiquad::History<float>& left,
+    const AllpassBiquad::History<float>& right)
+{
+    return { lanes(left.x1, right.x1), lanes(left.x2, right.x2), lanes(left.y1, right.y1), lanes(left.y2, right.y2) };
+}
+
+void split(const AllpassBiquad::History<FloatLanes>& both, AllpassBiquad::History<float>& left,
+    AllpassBiquad::History<float>& right)
+{
+    left = { both.x1[0], both.x2[0], both.y1[0], both.y2[0] };
+    right = { both.x1[1], both.x2[1], both.y1[1], both.y2[1] };
+}
+
 } // namespace
 
 earlyref_f::earlyref_f()
@@ -219,13 +238,8 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
     // Left and right share their filters' coefficients, so each filter runs on both channels at once,
     // one per lane. Local copies keep the states in registers: the output stores could alias
     // members.
-    const auto lanes = [](float left, float right) { return FloatLanes { left, right, 0.0f, 0.0f }; };
-    AllpassBiquad::History<FloatLanes> cross { lanes(crossApL_.history().x1, crossApR_.history().x1),
-        lanes(crossApL_.history().x2, crossApR_.history().x2), lanes(crossApL_.history().y1, crossApR_.history().y1),
-        lanes(crossApL_.history().y2, crossApR_.history().y2) };
-    AllpassBiquad::History<FloatLanes> diffusion { lanes(diffApL_.history().x1, diffApR_.history().x1),
-        lanes(diffApL_.history().x2, diffApR_.history().x2), lanes(diffApL_.history().y1, diffApR_.history().y1),
-        lanes(diffApL_.history().y2, diffApR_.history().y2) };
+    AllpassBiquad::History<FloatLanes> cross = joined(crossApL_.history(), crossApR_.history());
+    AllpassBiquad::History<FloatLanes> diffusion = joined(diffApL_.history(), diffApR_.history());
     FloatLanes highpassed = lanes(hpfL_.state(), hpfR_.state());
     FloatLanes lowpassed = lanes(lpfL_.state(), lpfR_.state());
     const AllpassBiquad crossAp = crossApL_, diffAp = diffApL_;
@@ -237,12 +251,8 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
         outL[j] = kDry * xL[j] + w[0];
         outR[j] = kDry * xR[j] + w[1];
     }
-    const auto store = [](const AllpassBiquad::History<FloatLanes>& both, AllpassBiquad& left, AllpassBiquad& right) {
-        left.history() = { both.x1[0], both.x2[0], both.y1[0], both.y2[0] };
-        right.history() = { both.x1[1], both.x2[1], both.y1[1], both.y2[1] };
-    };
-    store(cross, crossApL_, crossApR_);
-    store(diffusion, diffApL_, diffApR_);
+    split(cross, crossApL_.history(), crossApR_.history());
+    split(diffusion, diffApL_.history(), diffApR_.history());
     hpfL_.state() = highpassed[0];
     hpfR_.state() = highpassed[1];
     lpfL_.state() = lowpassed[0];
