@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "BiquadState.h"
+#include "StereoBiquadCascade.h"
 
 #include <vector>
 
@@ -115,13 +116,8 @@ public:
             auto secondA = next.filters[(size_t) first], secondB = next.filters[(size_t) last];
             auto* samplesA = buffer.getWritePointer (first);
             auto* samplesB = buffer.getWritePointer (last);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto a = secondA.process (firstA.process (samplesA[i], firstDesign), secondDesign);
-                const auto b = secondB.process (firstB.process (samplesB[i], firstDesign), secondDesign);
-                samplesA[i] = a;
-                samplesB[i] = b;
-            }
+            StereoBiquadCascade::processRun (firstA, firstB, secondA, secondB, samplesA, samplesB, numSamples,
+                                             firstDesign, secondDesign);
             filters[(size_t) first] = firstA;
             next.filters[(size_t) first] = secondA;
             filters[(size_t) last] = firstB;
