@@ -22,10 +22,20 @@ public:
 
     void reset() noexcept { state = 0.0f; }
 
+    float getState() const noexcept { return state; }
+    void setState (float newState) noexcept { state = newState; }
+
     float processSample (float x) noexcept
     {
-        const float y = coefficients[0] * x + state;
-        state = coefficients[1] * x - coefficients[2] * y;
+        return processSample (x, state, coefficients[0], coefficients[1], coefficients[2]);
+    }
+
+    // The same step on values of any type that holds floats, several sections one per lane among them.
+    template <typename Values>
+    static Values processSample (Values x, Values& state, Values b0, Values b1, Values a1) noexcept
+    {
+        const Values y = b0 * x + state;
+        state = b1 * x - a1 * y;
         return y;
     }
 

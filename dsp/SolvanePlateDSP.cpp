@@ -1,5 +1,7 @@
 #include "SolvanePlateDSP.h"
 
+#include "fv3/FloatLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -191,13 +193,35 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
 
     tank.processreplace (tankInL, tankInR, tankOutL, tankOutR, m);
 
-    auto highL = highBandFilters[0], highR = highBandFilters[1];
-    auto lowL = lowBandFilters[0], lowR = lowBandFilters[1];
-    const float highGain = highBandGain, lowGain = lowBandGain;
+    // The high and the low band of both sides split in one pass, the four filters side by side:
+    // high left, high right, low left, low right. Each side's late sound goes back into its tank
+    // output buffer.
+    {
+        using Lanes = fv3::FloatLanes;
+        FirstOrderIIR* bands[] = { &highBandFilters[0], &highBandFilters[1], &lowBandFilters[0], &lowBandFilters[1] };
+        const auto lanes = [&bands] (auto valueOf) {
+            return Lanes { valueOf (*bands[0]), valueOf (*bands[1]), valueOf (*bands[2]), valueOf (*bands[3]) };
+        };
+        const auto coefficient = [&lanes] (size_t index)
+        { return lanes ([index] (const FirstOrderIIR& f) { return f.getCoefficients()[index]; }); };
+        const Lanes b0 = coefficient (0), b1 = coefficient (1), a1 = coefficient (2);
+        const Lanes gains { highBandGain, highBandGain, lowBandGain, lowBandGain };
+        Lanes state = lanes ([] (const FirstOrderIIR& f) { return f.getState(); });
+        for (int i = 0; i < m; ++i)
+        {
+            const Lanes in { tankOutL[i], tankOutR[i], tankOutL[i], tankOutR[i] };
+            const Lanes band = FirstOrderIIR::processSample (in, state, b0, b1, a1) * gains;
+            tankOutL[i] = band[0] + band[2];
+            tankOutR[i] = band[1] + band[3];
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            bands[lane]->setState (state[lane]);
+    }
+
     const auto mix = [&] (int i, float earlyLevel, float lateLevel, float width)
     {
-        const float yL = highL.processSample (tankOutL[i]) * highGain + lowL.processSample (tankOutL[i]) * lowGain;
-        const float yR = highR.processSample (tankOutR[i]) * highGain + lowR.processSample (tankOutR[i]) * lowGain;
+        const float yL = tankOutL[i];
+        const float yR = tankOutR[i];
         const float mid = (yL + yR) * 0.5f;
         wetL[i] = juce::jlimit (-1.1f, 1.1f, lateLevel * (mid + width * (yL - mid)) + earlyLevel * earlyOutL[i]);
         wetR[i] = juce::jlimit (-1.1f, 1.1f, lateLevel * (mid + width * (yR - mid)) + earlyLevel * earlyOutR[i]);
@@ -220,8 +244,4 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
         for (int i = 0; i < m; ++i)
             mix (i, earlyLevel, lateLevel, width);
     }
-    highBandFilters[0] = highL;
-    highBandFilters[1] = highR;
-    lowBandFilters[0] = lowL;
-    lowBandFilters[1] = lowR;
 }

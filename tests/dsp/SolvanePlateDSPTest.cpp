@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -228,6 +229,49 @@ TEST (SolvanePlateDSP, BandGainsFollowTheMultipliers)
         EXPECT_NEAR (probe.highBandGain(), c.highGain, 1.0e-5f);
         EXPECT_NEAR (probe.lowBandGain(), c.lowGain, 1.0e-5f);
     }
+}
+
+// Each side's late sound is split into its high and low band and weighted by the band gains: moving
+// the gains from (high -3 dB, low 0 dB) to (high 0 dB, low -1.5 dB) tilts both sides' spectra by
+// 4.5 dB, a little less as measured well above and well below the split, since the first-order
+// split lets each band reach into the other's range.
+TEST (SolvanePlateDSP, BandGainsReachBothSides)
+{
+    const auto tilt = [] (float hiMult, float loMult)
+    {
+        PlateParams settings;
+        settings.earlyLvl = 0.0f;
+        settings.dampingLoFreq = 1000.0f;
+        settings.dampingHiFreq = 2000.0f;
+        settings.dampingHiMult = hiMult;
+        settings.dampingLoMult = loMult;
+        SolvanePlateDSP engine;
+        prepareSettled (engine, rate48k, settings);
+        const auto wet = render (engine, stereoNoise (4 * 48000, 0.5f));
+
+        std::array<double, 2> highOverLowDb {};
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            using Coefficients = juce::dsp::IIR::Coefficients<float>;
+            juce::dsp::IIR::Filter<float> high (Coefficients::makeHighPass (rate48k, 10000.0f));
+            juce::dsp::IIR::Filter<float> low (Coefficients::makeLowPass (rate48k, 100.0f));
+            double highEnergy = 0.0, lowEnergy = 0.0;
+            for (int i = 0; i < wet.getNumSamples(); ++i)
+            {
+                const auto h = (double) high.processSample (wet.getSample (channel, i));
+                const auto l = (double) low.processSample (wet.getSample (channel, i));
+                highEnergy += h * h;
+                lowEnergy += l * l;
+            }
+            highOverLowDb[(size_t) channel] = 10.0 * std::log10 (highEnergy / lowEnergy);
+        }
+        return highOverLowDb;
+    };
+
+    const auto darker = tilt (1.0f, 0.0f);
+    const auto brighter = tilt (0.0f, 1.0f);
+    for (size_t channel = 0; channel < 2; ++channel)
+        EXPECT_NEAR (darker[channel] - brighter[channel], -4.0, 0.5) << "channel " << channel;
 }
 
 TEST (SolvanePlateDSP, OutOfRangeSettingsAreClampedWhenApplied)
