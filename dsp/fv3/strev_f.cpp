@@ -5,6 +5,7 @@
 #include <complex>
 #include <initializer_list>
 #include <limits>
+#include <type_traits>
 
 #include "fv3/SanitizeInput.h"
 
@@ -400,6 +401,7 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
     alignas(16) float xL[kBlock], xR[kBlock], diffused[kBlock], noise[kBlock];
     alignas(16) float etaL[kBlock], etaR[kBlock], coefL[kBlock], coefR[kBlock];
     std::uint32_t readL[kBlock], readR[kBlock];
+    alignas(16) float tapSumL[kBlock], tapSumR[kBlock];
     const std::uint32_t pos0 = pos_;
 
     // Input filters, mono sum, DC cut, input damping. Local copies keep states in registers: the
@@ -533,7 +535,8 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         FirstOrderFilter dampL = dampL_, dampR = dampR_;
         FirstOrderFilter outDampL = outputDampL_, outDampR = outputDampR_;
 
-        const auto run = [&](int from, int to, const auto& io) {
+        // The loop, sample by sample, and while the lengths glide, the sums of the output taps with it.
+        const auto run = [&](int from, int to, const auto& io, auto tapsInLoop) {
             for (int j = from; j < to; ++j) {
                 const std::uint32_t p = pos0 + static_cast<std::uint32_t>(j);
                 const float x = diffused[j];
@@ -564,23 +567,22 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
                 io.write(bL, at(Line::DelayBL), p, j, dApL + diff1 * vApL);
                 io.write(bR, at(Line::DelayBR), p, j, dApR + diff1 * vApR);
 
-                const float pL = gL[0] * io(aR, tL, p, j) + gL[1] * io(aR, tL + 1, p, j) + gL[2] * io(apR, tL + 2, p, j)
-                    + gL[3] * io(bR, tL + 3, p, j) + gL[4] * io(aL, tL + 4, p, j) + gL[5] * io(apL, tL + 5, p, j)
-                    + gL[6] * io(bL, tL + 6, p, j);
-                const float pR = gR[0] * io(aL, tR, p, j) + gR[1] * io(aL, tR + 1, p, j) + gR[2] * io(apL, tR + 2, p, j)
-                    + gR[3] * io(bL, tR + 3, p, j) + gR[4] * io(aR, tR + 4, p, j) + gR[5] * io(apR, tR + 5, p, j)
-                    + gR[6] * io(bR, tR + 6, p, j);
-                const float oL = outDampL.process(pL);
-                const float oR = outDampR.process(pR);
-                outL[j] = oL * kWet1 + oR * kWet2 + kDry * xL[j];
-                outR[j] = oR * kWet1 + oL * kWet2 + kDry * xR[j];
+                if constexpr (decltype(tapsInLoop)::value) {
+                    tapSumL[j] = gL[0] * io(aR, tL, p, j) + gL[1] * io(aR, tL + 1, p, j) + gL[2] * io(apR, tL + 2, p, j)
+                        + gL[3] * io(bR, tL + 3, p, j) + gL[4] * io(aL, tL + 4, p, j) + gL[5] * io(apL, tL + 5, p, j)
+                        + gL[6] * io(bL, tL + 6, p, j);
+                    tapSumR[j] = gR[0] * io(aL, tR, p, j) + gR[1] * io(aL, tR + 1, p, j) + gR[2] * io(apL, tR + 2, p, j)
+                        + gR[3] * io(bL, tR + 3, p, j) + gR[4] * io(aR, tR + 4, p, j) + gR[5] * io(apR, tR + 5, p, j)
+                        + gR[6] * io(bR, tR + 6, p, j);
+                }
             }
         };
 
         if constexpr (Gliding) {
-            run(0, n, reads);
+            run(0, n, reads, std::true_type {});
         } else {
-            // Runs end where any fixed read or write reaches the end of its ring.
+            // Runs end where any fixed read or write reaches the end of its ring, and before any write
+            // reaches a sample an output tap has still to read.
             for (int from = 0; from < n;) {
                 RunAccess io;
                 io.first = from;
@@ -593,17 +595,44 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
                 for (Line l :
                     { Line::AllpassL, Line::AllpassR, Line::DelayAL, Line::DelayBL, Line::DelayAR, Line::DelayBR })
                     take(at(l), line(l), reads.length[at(l)]);
-                for (std::size_t k = 0; k < 2 * kOutputTaps; ++k)
-                    take(kFirstTap + k, line(kTapLine[k]), reads.length[kFirstTap + k]);
+                for (std::size_t k = 0; k < 2 * kOutputTaps; ++k) {
+                    DelayLine& tapped = line(kTapLine[k]);
+                    const std::uint32_t delay = reads.length[kFirstTap + k];
+                    take(kFirstTap + k, tapped, delay);
+                    length = std::min(length, static_cast<std::uint32_t>(tapped.capacity()) - delay);
+                }
                 for (Line l : { Line::ModulatedAllpassL, Line::ModulatedAllpassR, Line::AllpassL, Line::AllpassR,
                          Line::DelayAL, Line::DelayBL, Line::DelayAR, Line::DelayBR }) {
                     io.to[at(l)] = line(l).at(p, 0);
                     length = std::min(length, line(l).contiguous(p, 0));
                 }
                 const int to = from + static_cast<int>(length);
-                run(from, to, io);
+                run(from, to, io, std::false_type {});
+
+                // The output taps over the run just written, one tap at a time and in the same order as
+                // a sum per sample, so the result is the same; each pass is a plain vector loop.
+                const auto sumTaps = [&](float* sum, const std::array<float, kOutputTaps>& gains, std::size_t first) {
+                    const float* tap = io.from[first];
+                    for (int j = from; j < to; ++j)
+                        sum[j] = gains[0] * tap[j - from];
+                    for (std::size_t k = 1; k < kOutputTaps; ++k) {
+                        tap = io.from[first + k];
+                        const float g = gains[k];
+                        for (int j = from; j < to; ++j)
+                            sum[j] += g * tap[j - from];
+                    }
+                };
+                sumTaps(tapSumL, gL, tL);
+                sumTaps(tapSumR, gR, tR);
                 from = to;
             }
+        }
+
+        for (int j = 0; j < n; ++j) {
+            const float oL = outDampL.process(tapSumL[j]);
+            const float oR = outDampR.process(tapSumR[j]);
+            outL[j] = oL * kWet1 + oR * kWet2 + kDry * xL[j];
+            outR[j] = oR * kWet1 + oL * kWet2 + kDry * xR[j];
         }
         interpolatedL_ = zL;
         interpolatedR_ = zR;

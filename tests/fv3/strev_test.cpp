@@ -329,4 +329,32 @@ TEST(PlateTank, GeometryStaysValidAtEveryRateAndRoomSize)
     }
 }
 
+// Blocks are cut into runs at ring ends and before the output taps' samples are overwritten; how
+// the host slices the audio must not show in the result at any rate or room size. (Without
+// modulation: the oscillators are renormalised once per block.)
+TEST(PlateTank, OutputDoesNotDependOnTheBlockSize)
+{
+    const float rates[] = { 8000.0f, 11025.0f, 48000.0f, 192000.0f };
+    const float sizes[] = { 0.3f, 1.0f };
+    const std::vector<float> left = fv3test::noise(6000, 5), right = fv3test::noise(6000, 6);
+    for (float fs : rates)
+        for (float rs : sizes) {
+            SCOPED_TRACE(testing::Message() << "fs " << fs << " rs " << rs);
+            fv3::strev_f whole, single;
+            for (fv3::strev_f* tank : { &whole, &single }) {
+                tank->setSampleRate(fs);
+                tank->setrt60(3.0f);
+                tank->setRSFactor(rs);
+                tank->setwander(0.0f);
+                tank->setmodulationnoise2(0.0f);
+            }
+            std::vector<float> wholeL(left.size()), wholeR(left.size()), singleL(left.size()), singleR(left.size());
+            whole.processreplace(left.data(), right.data(), wholeL.data(), wholeR.data(), left.size());
+            for (std::size_t i = 0; i < left.size(); ++i)
+                single.processreplace(&left[i], &right[i], &singleL[i], &singleR[i], 1);
+            EXPECT_EQ(wholeL, singleL);
+            EXPECT_EQ(wholeR, singleR);
+        }
+}
+
 } // namespace
