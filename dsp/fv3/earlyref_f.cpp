@@ -40,24 +40,28 @@ std::uint32_t tapSamples(float seconds, float fs, float rs)
     return static_cast<std::uint32_t>(seconds * fs * rs);
 }
 
-// Sums the taps in table order for `count` samples (a multiple of 4, at most one block). Each group
-// loads its four delayed samples before storing, which lets the compiler keep it in vector registers.
+// Sixteen samples at a time collect all the taps in registers before they are stored once.
+constexpr int kTapGroup = 16;
+
+// Sums the taps in table order for `count` samples (a multiple of kTapGroup, at most one block).
 void sumTaps(const BlockDelay& line, const std::array<std::uint32_t, earlyref_f::kTaps>& delays, const float* gains,
     float* sum, int count)
 {
-    const float* first = line.span(delays[0]);
-    for (int j = 0; j < count; ++j)
-        sum[j] = gains[0] * first[j];
-    for (int i = 1; i < earlyref_f::kTaps; ++i) {
-        const float* src = line.span(delays[i]);
-        const float g = gains[i];
-        for (int j = 0; j < count; j += 4) {
-            const float s0 = src[j], s1 = src[j + 1], s2 = src[j + 2], s3 = src[j + 3];
-            sum[j] += g * s0;
-            sum[j + 1] += g * s1;
-            sum[j + 2] += g * s2;
-            sum[j + 3] += g * s3;
+    std::array<const float*, earlyref_f::kTaps> spans;
+    for (int i = 0; i < earlyref_f::kTaps; ++i)
+        spans[i] = line.span(delays[i]);
+    for (int j = 0; j < count; j += kTapGroup) {
+        float group[kTapGroup];
+        for (int k = 0; k < kTapGroup; ++k)
+            group[k] = gains[0] * spans[0][j + k];
+        for (int i = 1; i < earlyref_f::kTaps; ++i) {
+            const float* src = spans[i] + j;
+            const float g = gains[i];
+            for (int k = 0; k < kTapGroup; ++k)
+                group[k] += g * src[k];
         }
+        for (int k = 0; k < kTapGroup; ++k)
+            sum[j + k] = group[k];
     }
 }
 
@@ -204,7 +208,8 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
         readR_ = delayR_;
         fade_ = 0.0f;
     }
-    const int rounded = (n + 3) & ~3;
+    static_assert(kBlock % kTapGroup == 0, "whole groups fill a block");
+    const int rounded = (n + kTapGroup - 1) / kTapGroup * kTapGroup;
     sumTaps(inputL_, readL_, kGainL, tapsL, rounded);
     sumTaps(inputR_, readR_, kGainR, tapsR, rounded);
     if (fade_ < 1.0f) {
