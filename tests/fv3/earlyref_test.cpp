@@ -149,4 +149,24 @@ TEST(EarlyReflections, FirstArrivalsOfALeftImpulse)
     }
 }
 
+// Every tap adds its reflection: an impulse into one side makes that side's output jump at each of
+// its taps' delays, by about 0.03 for the weakest.
+TEST(EarlyReflections, EveryTapArrivesAtItsDelay)
+{
+    constexpr std::size_t kLength = 4096;
+    const std::vector<float> impulse = fv3test::impulse(kLength), silence(kLength, 0.0f);
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side == 0 ? "left" : "right");
+        fv3::earlyref_f early;
+        early.setSampleRate(48000.0f);
+        const fv3test::Stereo out = side == 0 ? fv3test::run(early, impulse, silence)
+                                              : fv3test::run(early, silence, impulse);
+        const std::vector<float>& heard = side == 0 ? out.left : out.right;
+        for (int i = 0; i < fv3::earlyref_f::kTaps; ++i) {
+            const auto at = static_cast<std::size_t>(early.tapDelay(side, i));
+            EXPECT_GT(std::fabs(heard[at] - heard[at - 1]), 0.015f) << "tap " << i << " at " << at;
+        }
+    }
+}
+
 } // namespace
