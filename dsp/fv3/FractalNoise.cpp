@@ -9,6 +9,28 @@ namespace {
 constexpr std::uint32_t kSeed = 0x2545F491u;
 // Displacement range 0.8 for the whole block, shrinking by √2 per halving: 0.8 · √(span / 32768).
 const float kRangePerRootSample = 0.8f / std::sqrt(static_cast<float>(FractalNoise::kBlockLength));
+
+// Every span is a power of two: the range for each, indexed by its exponent.
+constexpr int kLevels = 16;
+static_assert(FractalNoise::kBlockLength == 1u << (kLevels - 1), "spans halve down from the block length");
+const std::array<float, kLevels> kRangeForLevel = [] {
+    std::array<float, kLevels> ranges {};
+    for (int level = 0; level < kLevels; ++level)
+        ranges[level] = kRangePerRootSample * std::sqrt(static_cast<float>(1u << level));
+    return ranges;
+}();
+
+int levelOf(std::uint32_t powerOfTwo)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctz(powerOfTwo);
+#else
+    int level = 0;
+    while ((powerOfTwo >>= 1) != 0)
+        ++level;
+    return level;
+#endif
+}
 } // namespace
 
 void FractalNoise::reset()
@@ -47,7 +69,7 @@ void FractalNoise::generate(float* out, std::size_t count)
         Point right = pending_[static_cast<std::size_t>(top)];
         while (right.pos != pos) {
             const std::uint32_t span = right.pos - left;
-            const float range = kRangePerRootSample * std::sqrt(static_cast<float>(span));
+            const float range = kRangeForLevel[static_cast<std::size_t>(levelOf(span))];
             rng ^= rng << 13;
             rng ^= rng >> 17;
             rng ^= rng << 5;
