@@ -411,9 +411,14 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         float lastIn = dcLastIn_, lastOut = dcLastOut_;
         FirstOrderFilter filterL = inputFilterL_, filterR = inputFilterR_;
         FirstOrderFilter damp = inputDamp_;
+        // Sanitising runs as a vector loop of its own, ahead of the filters' feedback.
         for (int j = 0; j < n; ++j) {
-            xL[j] = filterL.process(sanitizeInput(inL[j]));
-            xR[j] = filterR.process(sanitizeInput(inR[j]));
+            xL[j] = sanitizeInput(inL[j]);
+            xR[j] = sanitizeInput(inR[j]);
+        }
+        for (int j = 0; j < n; ++j) {
+            xL[j] = filterL.process(xL[j]);
+            xR[j] = filterR.process(xR[j]);
             const float x = (xL[j] + xR[j]) * 0.5f;
             const float h = x - lastIn + g * lastOut;
             lastIn = x;
