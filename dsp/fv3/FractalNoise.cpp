@@ -15,7 +15,7 @@ constexpr int kLevels = 16;
 static_assert(FractalNoise::kBlockLength == 1u << (kLevels - 1), "spans halve down from the block length");
 const std::array<float, kLevels> kRangeForLevel = [] {
     std::array<float, kLevels> ranges {};
-    for (int level = 0; level < kLevels; ++level)
+    for (std::size_t level = 0; level < ranges.size(); ++level)
         ranges[level] = kRangePerRootSample * std::sqrt(static_cast<float>(1u << level));
     return ranges;
 }();

@@ -5,6 +5,7 @@
 
 #include "fv3/FloatLanes.h"
 #include "fv3/SanitizeInput.h"
+#include "fv3/TapSum.h"
 
 namespace fv3 {
 
@@ -40,29 +41,14 @@ std::uint32_t tapSamples(float seconds, float fs, float rs)
     return static_cast<std::uint32_t>(seconds * fs * rs);
 }
 
-// Sixteen samples at a time collect all the taps in registers before they are stored once.
-constexpr int kTapGroup = 16;
-
-// Sums the taps in table order for `count` samples (a multiple of kTapGroup, at most one block).
-void sumTaps(const BlockDelay& line, const std::array<std::uint32_t, earlyref_f::kTaps>& delays, const float* gains,
+// The taps of one side over `count` samples.
+void sumSideTaps(const BlockDelay& line, const std::array<std::uint32_t, earlyref_f::kTaps>& delays, const float* gains,
     float* sum, int count)
 {
     std::array<const float*, earlyref_f::kTaps> spans;
-    for (int i = 0; i < earlyref_f::kTaps; ++i)
+    for (std::size_t i = 0; i < spans.size(); ++i)
         spans[i] = line.span(delays[i]);
-    for (int j = 0; j < count; j += kTapGroup) {
-        float group[kTapGroup];
-        for (int k = 0; k < kTapGroup; ++k)
-            group[k] = gains[0] * spans[0][j + k];
-        for (int i = 1; i < earlyref_f::kTaps; ++i) {
-            const float* src = spans[i] + j;
-            const float g = gains[i];
-            for (int k = 0; k < kTapGroup; ++k)
-                group[k] += g * src[k];
-        }
-        for (int k = 0; k < kTapGroup; ++k)
-            sum[j + k] = group[k];
-    }
+    sumTaps(spans, gains, sum, count);
 }
 
 // The left and right channels in the first two lanes.
@@ -208,14 +194,12 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
         readR_ = delayR_;
         fade_ = 0.0f;
     }
-    static_assert(kBlock % kTapGroup == 0, "whole groups fill a block");
-    const int rounded = (n + kTapGroup - 1) / kTapGroup * kTapGroup;
-    sumTaps(inputL_, readL_, kGainL, tapsL, rounded);
-    sumTaps(inputR_, readR_, kGainR, tapsR, rounded);
+    sumSideTaps(inputL_, readL_, kGainL, tapsL, n);
+    sumSideTaps(inputR_, readR_, kGainR, tapsR, n);
     if (fade_ < 1.0f) {
         alignas(16) float fromL[kBlock], fromR[kBlock];
-        sumTaps(inputL_, fadeFromL_, kGainL, fromL, rounded);
-        sumTaps(inputR_, fadeFromR_, kGainR, fromR, rounded);
+        sumSideTaps(inputL_, fadeFromL_, kGainL, fromL, n);
+        sumSideTaps(inputR_, fadeFromR_, kGainR, fromR, n);
         float fade = fade_;
         for (int j = 0; j < n; ++j) {
             fade = std::min(1.0f, fade + fadeStep_);

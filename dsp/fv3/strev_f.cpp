@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "fv3/SanitizeInput.h"
+#include "fv3/TapSum.h"
 
 namespace fv3 {
 
@@ -614,21 +615,14 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
                 const int to = from + static_cast<int>(length);
                 run(from, to, io, std::false_type {});
 
-                // The output taps over the run just written, one tap at a time and in the same order as
-                // a sum per sample, so the result is the same; each pass is a plain vector loop.
-                const auto sumTaps = [&](float* sum, const std::array<float, kOutputTaps>& gains, std::size_t first) {
-                    const float* tap = io.from[first];
-                    for (int j = from; j < to; ++j)
-                        sum[j] = gains[0] * tap[j - from];
-                    for (std::size_t k = 1; k < kOutputTaps; ++k) {
-                        tap = io.from[first + k];
-                        const float g = gains[k];
-                        for (int j = from; j < to; ++j)
-                            sum[j] += g * tap[j - from];
-                    }
+                // The output taps over the run just written, in the same order as a sum per sample.
+                const auto sumSide = [&](float* sum, const std::array<float, kOutputTaps>& gains, std::size_t first) {
+                    std::array<const float*, kOutputTaps> taps;
+                    std::copy_n(io.from.begin() + static_cast<std::ptrdiff_t>(first), kOutputTaps, taps.begin());
+                    sumTaps(taps, gains.data(), sum + from, to - from);
                 };
-                sumTaps(tapSumL, gL, tL);
-                sumTaps(tapSumR, gR, tR);
+                sumSide(tapSumL, gL, tL);
+                sumSide(tapSumR, gR, tR);
                 from = to;
             }
         }
