@@ -1,5 +1,6 @@
 #include "PeerRatioReporter.h"
 
+#include <algorithm>
 #include <iomanip>
 
 namespace
@@ -20,6 +21,7 @@ void PeerRatioReporter::ReportRuns (const std::vector<Run>& runs)
 {
     for (const auto& run : runs)
     {
+        recordSideBySide (run);
         const auto counter = run.counters.find (costCounter);
         const bool summary = run.run_type == Run::RT_Aggregate;
         if (! run.error_occurred && (counter == run.counters.end() || (summary && run.aggregate_name != "median")))
@@ -35,6 +37,25 @@ void PeerRatioReporter::ReportRuns (const std::vector<Run>& runs)
             cost.secondsPerFrame = counter->second.value;
     }
     display.ReportRuns (runs);
+}
+
+void PeerRatioReporter::recordSideBySide (const Run& run)
+{
+    const auto ratio = run.counters.find (sideBySideRatioCounter);
+    const bool summary = run.run_type == Run::RT_Aggregate;
+    if (run.error_occurred || ratio == run.counters.end() || (summary && run.aggregate_name != "median"))
+        return;
+
+    const auto& name = run.run_name.function_name;
+    const SideBySide result { ratio->second.value, run.counters.at (sideBySideOursCounter).value,
+                              run.counters.at (sideBySidePeerCounter).value };
+    // A case's median comes after all its repetitions and takes their place.
+    const auto earlier = std::find_if (sideBySide.begin(), sideBySide.end(),
+                                       [&name] (const auto& entry) { return entry.first == name; });
+    if (earlier != sideBySide.end())
+        earlier->second = result;
+    else
+        sideBySide.emplace_back (name, result);
 }
 
 void PeerRatioReporter::Finalize()
@@ -61,6 +82,13 @@ void PeerRatioReporter::Finalize()
         headed = true;
         reportRatio (out, name, costs.at (name), peer->second);
     }
+
+    if (! sideBySide.empty())
+        out << "\nThe same, timed block by block in turn, fastest time at each block position:\n";
+    for (const auto& [name, result] : sideBySide)
+        out << "  " << std::left << std::setw (40) << name << ' ' << std::fixed << std::setprecision (2) << result.ratio
+            << std::setprecision (1) << "  (" << result.oursSecondsPerFrame * 1e9 << " ns / "
+            << result.peerSecondsPerFrame * 1e9 << " ns per frame)\n";
 }
 
 void PeerRatioReporter::reportRatio (std::ostream& out, const std::string& name, const Cost& ours, const Cost& peer)

@@ -4,18 +4,21 @@
 // same way, and our cost relative to its. `solvane-bench --memory` reports the memory one instance adds.
 #include "InstanceMemory.h"
 #include "LoopingStereoNoise.h"
-#include "PeerPlate.h"
 #include "PeerRatioReporter.h"
+#include "PeerUnderLoad.h"
 #include "PlatePresets.h"
 #include "ProcessorUnderLoad.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -96,33 +99,88 @@ void runPresetChanges (benchmark::State& state, double sampleRate, int blockSize
     reportThroughput (state, load);
 }
 
-// The peer hears the same noise in blocks of the same size after the same warm-up.
-void runPeer (benchmark::State& state, double sampleRate, int blockSize)
+// The peer, or nothing and the case skipped with the reason when it cannot be loaded.
+std::unique_ptr<PeerUnderLoad> loadPeer (benchmark::State& state, double sampleRate, int blockSize)
 {
-    std::unique_ptr<PeerPlate> peer;
     try
     {
-        peer = std::make_unique<PeerPlate> (sampleRate, blockSize);
+        return std::make_unique<PeerUnderLoad> (sampleRate, blockSize);
     }
     catch (const std::runtime_error& failure)
     {
         state.SkipWithError (failure.what());
-        return;
+        return nullptr;
     }
-    float* inputs[] = { peer->getInput (0), peer->getInput (1) };
-    juce::AudioBuffer<float> input (inputs, 2, blockSize);
-    LoopingStereoNoise noise (sampleRate);
-    const auto runBlock = [&]
-    {
-        noise.fill (input);
-        peer->run();
-    };
-    for (auto frames = (juce::int64) (warmUpSeconds * sampleRate); frames > 0; frames -= blockSize)
-        runBlock();
+}
+
+// The peer hears the same noise in blocks of the same size after the same warm-up.
+void runPeer (benchmark::State& state, double sampleRate, int blockSize)
+{
+    const auto peer = loadPeer (state, sampleRate, blockSize);
+    if (peer == nullptr)
+        return;
+    peer->warmUp (warmUpSeconds);
 
     for (auto _ : state)
-        runBlock();
+        peer->processBlock();
     reportThroughput (state, sampleRate, blockSize);
+}
+
+// Ours at the default preset and the peer, block by block in turn and each block timed on its own.
+// Each side's cost is the sum over the second's block positions of the fastest time seen at that
+// position, which leaves out what the machine did meanwhile (preemption, a neighbour's load): the
+// ratio then holds still on a busy machine, where two cases run one after the other drift apart.
+void runSideBySide (benchmark::State& state, double sampleRate, int blockSize)
+{
+    const auto peer = loadPeer (state, sampleRate, blockSize);
+    if (peer == nullptr)
+        return;
+    ProcessorUnderLoad load (sampleRate, blockSize);
+    load.set ("verbAlgo", 0.0f);
+    load.warmUp (warmUpSeconds);
+    peer->warmUp (warmUpSeconds);
+
+    const auto positions = (size_t) std::ceil (sampleRate / blockSize);
+    std::vector<double> fastestOurs (positions, std::numeric_limits<double>::max());
+    std::vector<double> fastestPeer (positions, std::numeric_limits<double>::max());
+    const auto timed = [] (auto&& run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
+    size_t position = 0;
+    bool oursFirst = true;
+    for (auto _ : state)
+    {
+        // Which side goes first alternates, so neither always runs on the other's warm cache.
+        double ours = 0, theirs = 0;
+        if (oursFirst)
+        {
+            ours = timed ([&] { load.processBlock(); });
+            theirs = timed ([&] { peer->processBlock(); });
+        }
+        else
+        {
+            theirs = timed ([&] { peer->processBlock(); });
+            ours = timed ([&] { load.processBlock(); });
+        }
+        fastestOurs[position] = std::min (fastestOurs[position], ours);
+        fastestPeer[position] = std::min (fastestPeer[position], theirs);
+        position = (position + 1) % positions;
+        oursFirst = ! oursFirst;
+    }
+
+    double oursTotal = 0, peerTotal = 0;
+    for (size_t i = 0; i < positions; ++i)
+    {
+        oursTotal += fastestOurs[i];
+        peerTotal += fastestPeer[i];
+    }
+    const auto frames = (double) positions * blockSize;
+    state.counters[PeerRatioReporter::sideBySideOursCounter] = oursTotal / frames;
+    state.counters[PeerRatioReporter::sideBySidePeerCounter] = peerTotal / frames;
+    state.counters[PeerRatioReporter::sideBySideRatioCounter] = oursTotal / peerTotal;
 }
 
 std::string caseName (const std::string& what, double sampleRate, int blockSize)
@@ -140,6 +198,8 @@ void registerAll()
                                   [] (benchmark::State& s) { runPreset (s, 0, 48000, 256, 100.0f); });
     benchmark::RegisterBenchmark ("automation/rate:48000/block:256",
                                   [] (benchmark::State& s) { runAutomation (s, 48000, 256); });
+    benchmark::RegisterBenchmark ("sideBySide/rate:48000/block:256",
+                                  [] (benchmark::State& s) { runSideBySide (s, 48000, 256); });
 
     for (const auto rate : sampleRates)
     {
