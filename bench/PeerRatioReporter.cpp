@@ -86,14 +86,14 @@ void PeerRatioReporter::Finalize()
     if (! sideBySide.empty())
         out << "\nThe same, timed block by block in turn, fastest time at each block position:\n";
     for (const auto& [name, result] : sideBySide)
-        out << "  " << std::left << std::setw (40) << name << ' ' << std::fixed << std::setprecision (2) << result.ratio
+        out << "  " << std::left << std::setw (44) << name << ' ' << std::fixed << std::setprecision (2) << result.ratio
             << std::setprecision (1) << "  (" << result.oursSecondsPerFrame * 1e9 << " ns / "
             << result.peerSecondsPerFrame * 1e9 << " ns per frame)\n";
 }
 
 void PeerRatioReporter::reportRatio (std::ostream& out, const std::string& name, const Cost& ours, const Cost& peer)
 {
-    out << "  " << std::left << std::setw (40) << name << ' ';
+    out << "  " << std::left << std::setw (44) << name << ' ';
     if (! peer.error.empty())
         out << "not computed: " << peer.error << '\n';
     else if (! ours.error.empty())

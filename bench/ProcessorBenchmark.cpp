@@ -2,6 +2,7 @@
 // factory preset, full warmth, full automation and a preset change in every block, at the common
 // sample rates and block sizes; next to them Debian's Dragonfly Plate LV2 at its defaults, run the
 // same way, and our cost relative to its. `solvane-bench --memory` reports the memory one instance adds.
+#include "AutomationSweep.h"
 #include "InstanceMemory.h"
 #include "LoopingStereoNoise.h"
 #include "PeerRatioReporter.h"
@@ -20,8 +21,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -58,26 +61,15 @@ void runPreset (benchmark::State& state, int preset, double sampleRate, int bloc
     reportThroughput (state, load);
 }
 
-// Every parameter but the preset choice gets a new value before every block, each on its own
-// slow sweep across its whole range, the way dense host automation arrives.
 void runAutomation (benchmark::State& state, double sampleRate, int blockSize)
 {
     ProcessorUnderLoad load (sampleRate, blockSize);
-    std::vector<juce::RangedAudioParameter*> automated;
-    for (auto* parameter : load.plugin().getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            ranged->getParameterID() != "verbAlgo")
-            automated.push_back (ranged);
+    AutomationSweep sweep (load);
     load.warmUp (warmUpSeconds);
 
-    const auto step =
-        juce::MathConstants<float>::twoPi * (float) blockSize / (float) sampleRate; // one sweep per second
-    float phase = 0;
     for (auto _ : state)
     {
-        for (size_t i = 0; i < automated.size(); ++i)
-            automated[i]->setValueNotifyingHost (0.5f + 0.5f * std::sin (phase + (float) i));
-        phase = std::fmod (phase + step, juce::MathConstants<float>::twoPi);
+        sweep.advance();
         load.processBlock();
     }
     reportThroughput (state, load);
@@ -126,17 +118,34 @@ void runPeer (benchmark::State& state, double sampleRate, int blockSize)
     reportThroughput (state, sampleRate, blockSize);
 }
 
-// Ours at the default preset and the peer, block by block in turn and each block timed on its own.
+enum class Headline
+{
+    defaultPreset,
+    warmth100,
+    automation
+};
+
+// One of the headline cases and the peer, block by block in turn and each block timed on its own.
 // Each side's cost is the sum over the second's block positions of the fastest time seen at that
 // position, which leaves out what the machine did meanwhile (preemption, a neighbour's load): the
 // ratio then holds still on a busy machine, where two cases run one after the other drift apart.
-void runSideBySide (benchmark::State& state, double sampleRate, int blockSize)
+void runSideBySide (benchmark::State& state, Headline headline, double sampleRate, int blockSize)
 {
     const auto peer = loadPeer (state, sampleRate, blockSize);
     if (peer == nullptr)
         return;
     ProcessorUnderLoad load (sampleRate, blockSize);
     load.set ("verbAlgo", 0.0f);
+    load.set ("colorWarmth", headline == Headline::warmth100 ? 100.0f : 0.0f);
+    std::optional<AutomationSweep> sweep;
+    if (headline == Headline::automation)
+        sweep.emplace (load);
+    const auto runOurBlock = [&]
+    {
+        if (sweep)
+            sweep->advance();
+        load.processBlock();
+    };
     load.warmUp (warmUpSeconds);
     peer->warmUp (warmUpSeconds);
 
@@ -157,13 +166,13 @@ void runSideBySide (benchmark::State& state, double sampleRate, int blockSize)
         double ours = 0, theirs = 0;
         if (oursFirst)
         {
-            ours = timed ([&] { load.processBlock(); });
+            ours = timed (runOurBlock);
             theirs = timed ([&] { peer->processBlock(); });
         }
         else
         {
             theirs = timed ([&] { peer->processBlock(); });
-            ours = timed ([&] { load.processBlock(); });
+            ours = timed (runOurBlock);
         }
         fastestOurs[position] = std::min (fastestOurs[position], ours);
         fastestPeer[position] = std::min (fastestPeer[position], theirs);
@@ -198,8 +207,11 @@ void registerAll()
                                   [] (benchmark::State& s) { runPreset (s, 0, 48000, 256, 100.0f); });
     benchmark::RegisterBenchmark ("automation/rate:48000/block:256",
                                   [] (benchmark::State& s) { runAutomation (s, 48000, 256); });
-    benchmark::RegisterBenchmark ("sideBySide/rate:48000/block:256",
-                                  [] (benchmark::State& s) { runSideBySide (s, 48000, 256); });
+    for (const auto& [name, headline] : { std::pair { "sideBySide:default", Headline::defaultPreset },
+                                          std::pair { "sideBySide:warmth100", Headline::warmth100 },
+                                          std::pair { "sideBySide:automation", Headline::automation } })
+        benchmark::RegisterBenchmark (caseName (name, 48000, 256).c_str(), [headline = headline] (benchmark::State& s)
+                                      { runSideBySide (s, headline, 48000, 256); });
 
     for (const auto rate : sampleRates)
     {
