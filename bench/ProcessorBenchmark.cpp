@@ -1,7 +1,8 @@
 // The whole processor as a host runs it: cost per stereo frame and realtime factor for every
 // factory preset, full warmth, full automation and a preset change in every block, at the common
 // sample rates and block sizes; next to them Debian's Dragonfly Plate LV2 at its defaults, run the
-// same way, and our cost relative to its. `solvane-bench --memory` reports the memory one instance adds.
+// same way, and our cost relative to its, also timed block by block side by side. `solvane-bench
+// --memory` reports the memory one instance adds.
 #include "AutomationSweep.h"
 #include "InstanceMemory.h"
 #include "LoopingStereoNoise.h"
@@ -126,8 +127,8 @@ enum class Headline
 };
 
 // One of the headline cases and the peer, block by block in turn and each block timed on its own.
-// Each side's cost is the sum over the second's block positions of the fastest time seen at that
-// position, which leaves out what the machine did meanwhile (preemption, a neighbour's load): the
+// Each side's cost is the sum over the block positions of one second of audio of the fastest time
+// seen at that position, which leaves out what the machine did meanwhile (preemption, a neighbour's load): the
 // ratio then holds still on a busy machine, where two cases run one after the other drift apart.
 void runSideBySide (benchmark::State& state, Headline headline, double sampleRate, int blockSize)
 {

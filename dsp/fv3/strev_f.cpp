@@ -5,7 +5,6 @@
 #include <complex>
 #include <initializer_list>
 #include <limits>
-#include <type_traits>
 
 #include "fv3/SanitizeInput.h"
 #include "fv3/TapSum.h"
@@ -542,7 +541,7 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         FirstOrderFilter outDampL = outputDampL_, outDampR = outputDampR_;
 
         // The loop, sample by sample, and while the lengths glide, the sums of the output taps with it.
-        const auto run = [&](int from, int to, const auto& io, auto tapsInLoop) {
+        const auto run = [&](int from, int to, const auto& io) {
             for (int j = from; j < to; ++j) {
                 const std::uint32_t p = pos0 + static_cast<std::uint32_t>(j);
                 const float x = diffused[j];
@@ -573,7 +572,7 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
                 io.write(bL, at(Line::DelayBL), p, j, dApL + diff1 * vApL);
                 io.write(bR, at(Line::DelayBR), p, j, dApR + diff1 * vApR);
 
-                if constexpr (decltype(tapsInLoop)::value) {
+                if constexpr (Gliding) {
                     tapSumL[j] = gL[0] * io(aR, tL, p, j) + gL[1] * io(aR, tL + 1, p, j) + gL[2] * io(apR, tL + 2, p, j)
                         + gL[3] * io(bR, tL + 3, p, j) + gL[4] * io(aL, tL + 4, p, j) + gL[5] * io(apL, tL + 5, p, j)
                         + gL[6] * io(bL, tL + 6, p, j);
@@ -585,7 +584,7 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         };
 
         if constexpr (Gliding) {
-            run(0, n, reads, std::true_type {});
+            run(0, n, reads);
         } else {
             // Runs end where any fixed read or write reaches the end of its ring, and before any write
             // reaches a sample an output tap has still to read.
@@ -613,7 +612,7 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
                     length = std::min(length, line(l).contiguous(p, 0));
                 }
                 const int to = from + static_cast<int>(length);
-                run(from, to, io, std::false_type {});
+                run(from, to, io);
 
                 // The output taps over the run just written, in the same order as a sum per sample.
                 const auto sumSide = [&](float* sum, const std::array<float, kOutputTaps>& gains, std::size_t first) {

@@ -329,8 +329,8 @@ TEST(PlateTank, GeometryStaysValidAtEveryRateAndRoomSize)
     }
 }
 
-// Blocks are cut into runs at ring ends and before the output taps' samples are overwritten; how
-// the host slices the audio must not show in the result at any rate or room size. (Without
+// Blocks are cut into runs at ring ends and the output taps are summed after each run; how the
+// host slices the audio must not show in the result at any rate or room size. (Without
 // modulation: the oscillators are renormalised once per block.)
 TEST(PlateTank, OutputDoesNotDependOnTheBlockSize)
 {
