@@ -4,8 +4,6 @@
 #include "PluginEditor.h"
 #include "SavedState.h"
 
-#include <limits>
-
 SolvanePlateAudioProcessor::SolvanePlateAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -45,7 +43,7 @@ void SolvanePlateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         return;
 
     feedOutputOnlyChannelsFromInput (buffer);
-    silenceNonFiniteSamples (buffer);
+    silenceSamplesThatAreNoAudio (buffer);
 
     const auto numSamples = buffer.getNumSamples();
     if (numSamples <= preparedBlockSize)
@@ -81,19 +79,22 @@ void SolvanePlateAudioProcessor::feedOutputOnlyChannelsFromInput (juce::AudioBuf
     }
 }
 
-void SolvanePlateAudioProcessor::silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer)
+void SolvanePlateAudioProcessor::silenceSamplesThatAreNoAudio (juce::AudioBuffer<float>& buffer)
 {
-    // The dry path takes a non-finite sample as silence, as the send does: scaled by any mix
-    // weight, even zero, it would stay non-finite. Written as a comparison so that it vectorises.
+    // No audio comes near +48 dBFS: a sample beyond it, or a non-finite one, is what a broken
+    // plug-in upstream or a bad edit leaves, and it is taken as silence on every path. Let into the
+    // plate, it would ring for seconds over everything that follows; into the focus detector, it
+    // would duck the reverb for as long; and scaled by the mix weights or the output gain, it could
+    // overflow to infinity. Written as a comparison so that it vectorises.
     if (buffer.hasBeenCleared())
         return;
 
-    constexpr auto largest = std::numeric_limits<float>::max();
+    constexpr float loudestAudio = 256.0f;
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            samples[i] = std::abs (samples[i]) <= largest ? samples[i] : 0.0f;
+            samples[i] = std::abs (samples[i]) <= loudestAudio ? samples[i] : 0.0f;
     }
 }
 

@@ -59,7 +59,7 @@ public:
 
 private:
     void feedOutputOnlyChannelsFromInput (juce::AudioBuffer<float>& buffer) const;
-    static void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer);
+    static void silenceSamplesThatAreNoAudio (juce::AudioBuffer<float>& buffer);
 
     PlateChain chain;
     PresetHandOver presets { chain };

@@ -189,6 +189,59 @@ TEST (BlockChain, TheWetPathRecoversWithinOneBlockFromNonFiniteInput)
     EXPECT_GT (next.getRMSLevel (0, 0, 256), 1.0e-3f) << "the reverb still responds";
 }
 
+// A glitching plug-in upstream or a bad edit can hand over one absurd but finite sample while a
+// tail rings. It must neither duck nor swamp the plate: from the next block on, the tail and the
+// next burst sound as if it had never come.
+TEST (BlockChain, AHugeFiniteSampleLeavesTheFollowingSoundReverberatingNormally)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256, spikeBlock = 187, burstLength = 4800, length = 3 * 48000;
+    const auto withBursts = [&] (int channel, float spike)
+    {
+        juce::AudioBuffer<float> input (2, length);
+        input.clear();
+        for (const int start : { 0, (spikeBlock + 1) * blockSize })
+            for (int i = 0; i < burstLength; ++i)
+                for (int side = 0; side < 2; ++side)
+                    input.setSample (side, start + i,
+                                     0.5f
+                                         * (float) std::sin (2.0 * juce::MathConstants<double>::pi
+                                                             * (440.0 + 110.0 * side) * i / sampleRate));
+        input.setSample (channel, spikeBlock * blockSize + 100, spike);
+        return input;
+    };
+
+    const auto reference = processFresh ({}, withBursts (0, 0.0f), blockSize);
+
+    const struct
+    {
+        const char* label;
+        int channel;
+        float spike;
+    } cases[] = {
+        { "1e3 on the left", 0, 1.0e3f },    { "-1e6 on the left", 0, -1.0e6f },    { "1e10 on the right", 1, 1.0e10f },
+        { "1e20 on the left", 0, 1.0e20f },  { "-1e20 on the right", 1, -1.0e20f }, { "3e38 on the left", 0, 3.0e38f },
+        { "3e38 on the right", 1, 3.0e38f },
+    };
+
+    constexpr int window = 960;
+    const auto levelDb = [] (const juce::AudioBuffer<float>& buffer, int channel, int start)
+    { return juce::Decibels::gainToDecibels (buffer.getRMSLevel (channel, start, window), -200.0f); };
+
+    for (const auto& c : cases)
+    {
+        const auto output = processFresh ({}, withBursts (c.channel, c.spike), blockSize);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int start = (spikeBlock + 1) * blockSize; start + window <= length; start += window)
+            {
+                if (levelDb (reference, channel, start) <= -90.0f)
+                    continue;
+                ASSERT_NEAR (levelDb (output, channel, start), levelDb (reference, channel, start), 1.0f)
+                    << c.label << ", channel " << channel << ", " << start / sampleRate << " s";
+            }
+    }
+}
+
 // The dry path too counts a non-finite sample as silence: a NaN times a zero weight is a NaN.
 TEST (BlockChain, OutputIsFiniteForNonFiniteInputAtEveryMix)
 {
