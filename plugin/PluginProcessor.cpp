@@ -167,15 +167,12 @@ int SolvanePlateAudioProcessor::getCurrentProgram()
 
 void SolvanePlateAudioProcessor::setCurrentProgram (int index)
 {
-    if (index < 0 || index >= PlatePresets::count)
+    // Hosts set the program they remember again after restoring a state, on reopening a project
+    // or after a rescan. That cannot be told from a user choosing the same preset again, and
+    // reloading it would put the preset's values over the user's edits, so the current program
+    // is left as it is, as the preset box does.
+    if (index < 0 || index >= PlatePresets::count || index == getCurrentProgram())
         return;
-
-    // Choosing the current program again loads it afresh, as hosts' preset menus expect.
-    if (index == getCurrentProgram())
-    {
-        loadPreset (index);
-        return;
-    }
 
     auto* presetChoice = valueTreeState.getParameter ("verbAlgo");
     presetChoice->beginChangeGesture();

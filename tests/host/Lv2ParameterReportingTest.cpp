@@ -126,3 +126,36 @@ TEST_F (Lv2Parameters, BundlePresetsLoadTheirFactoryPreset)
         EXPECT_FLOAT_EQ (values.at (urid (plugin, "roomSize")), preset.roomSize) << "program " << preset.program;
     }
 }
+
+// A preset chosen from the bundle's list and edited afterwards comes back edited when the session
+// is reopened, into a new instance or the one that saved it.
+TEST_F (Lv2Parameters, EditsOverABundlePresetSurviveASavedSession)
+{
+    for (const bool sameInstance : { false, true })
+    {
+        HostedLv2 source (48000.0, blockSize), reopened (48000.0, blockSize);
+        ASSERT_TRUE (source.isLoaded() && reopened.isLoaded());
+        ASSERT_EQ (source.restoreProgram (guitarPlateM.program), LV2_STATE_SUCCESS);
+        source.run (blockSize);
+        source.setParameter (urid (source, "decay"), 6.05f);
+        source.run (blockSize);
+        const auto saved = source.save();
+
+        auto& target = sameInstance ? source : reopened;
+        if (sameInstance)
+        {
+            ASSERT_EQ (target.restoreProgram (brightPlateL.program), LV2_STATE_SUCCESS);
+            target.run (blockSize);
+        }
+        ASSERT_EQ (target.restore (saved), LV2_STATE_SUCCESS);
+        target.run (blockSize);
+
+        const auto values = askForAllValues (target);
+        EXPECT_FLOAT_EQ (values.at (urid (target, "verbAlgo")), (float) guitarPlateM.program)
+            << "same instance: " << sameInstance;
+        EXPECT_FLOAT_EQ (values.at (urid (target, "decay")), 6.05f) << "same instance: " << sameInstance;
+        EXPECT_FLOAT_EQ (values.at (urid (target, "preDelay")), guitarPlateM.preDelay)
+            << "same instance: " << sameInstance;
+        EXPECT_EQ (target.save(), saved) << "same instance: " << sameInstance;
+    }
+}

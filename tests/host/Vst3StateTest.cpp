@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <public.sdk/source/common/memorystream.h>
+
+#include <functional>
+
 namespace
 {
 class Vst3State : public ::testing::Test
@@ -13,6 +17,32 @@ protected:
                                float maximum)
     {
         instance.getParameters()[index]->setValueNotifyingHost ((plain - minimum) / (maximum - minimum));
+    }
+
+    // What a running host does between two steps of its user: a block of audio, which hands the
+    // processor the host's parameter changes and brings back the plug-in's own, and the timer that
+    // passes changes between the host and the plug-in's controller. A test runs no message loop;
+    // saving the state passes them on as the timer would.
+    static void settle (juce::AudioPluginInstance& instance)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+
+        juce::MemoryBlock unused;
+        instance.getStateInformation (unused);
+    }
+
+    // The plug-in's own value of a parameter, as its state holds it; the JUCE host's copy of a
+    // value the plug-in changed itself can lag behind.
+    static double storedValue (juce::AudioPluginInstance& instance, const char* id)
+    {
+        Steinberg::MemoryStream stream;
+        componentOf (instance).getState (&stream);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (stream.getData(), (int) stream.getSize());
+        const auto* parameter = xml != nullptr ? xml->getChildByAttribute ("id", id) : nullptr;
+        return parameter != nullptr ? parameter->getDoubleAttribute ("value") : -1.0;
     }
 };
 
@@ -62,4 +92,104 @@ TEST_F (Vst3State, StateSavedFromOneInstanceRestoresExactlyIntoAnother)
     juce::MemoryBlock restoredState;
     receiver->getStateInformation (restoredState);
     EXPECT_EQ (restoredState, state);
+}
+
+// Hosts remember the program as well as the state, and set it again around a restore: Ardour sets
+// the program it saved before it hands over the state, others after it, and either may do so in
+// an instance that already holds the state. The user's edits over the preset must survive all of
+// it, and the program the host reads back must be the preset the state holds.
+TEST_F (Vst3State, EditsOverAPresetSurviveAHostSettingTheProgramAroundARestore)
+{
+    constexpr int darkPlateM = 7;
+    constexpr float editedDecay = 6.05f;
+
+    auto source = createHostedVst3 (48000.0, 512);
+    ASSERT_NE (source, nullptr) << SOLVANE_VST3_BUNDLE;
+    source->prepareToPlay (48000.0, 512);
+    source->setCurrentProgram (darkPlateM);
+    settle (*source);
+    setPlainValue (*source, decay.index, editedDecay, decay.minimum, decay.maximum);
+    settle (*source);
+    juce::MemoryBlock saved;
+    source->getStateInformation (saved);
+
+    const auto restoreThenSetProgram = [&] (juce::AudioPluginInstance& instance)
+    {
+        instance.setStateInformation (saved.getData(), (int) saved.getSize());
+        instance.setCurrentProgram (darkPlateM);
+    };
+    const auto setProgramThenRestore = [&] (juce::AudioPluginInstance& instance)
+    {
+        instance.setCurrentProgram (darkPlateM);
+        instance.setStateInformation (saved.getData(), (int) saved.getSize());
+    };
+    const struct
+    {
+        const char* label;
+        bool sameInstance;
+        std::function<void (juce::AudioPluginInstance&)> hostSteps;
+    } cases[] = {
+        { "a new instance, the state restored and then the program set", false, restoreThenSetProgram },
+        { "a new instance, the program set and then the state restored", false, setProgramThenRestore },
+        { "the same instance, the state restored and then the program set", true, restoreThenSetProgram },
+        { "the same instance, the program set and then the state restored", true, setProgramThenRestore },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto fresh = c.sameInstance ? nullptr : createHostedVst3 (48000.0, 512);
+        auto& instance = c.sameInstance ? *source : *fresh;
+        instance.prepareToPlay (48000.0, 512);
+        c.hostSteps (instance);
+        settle (instance);
+        settle (instance);
+
+        const auto& parameters = instance.getParameters();
+        EXPECT_NEAR (parameters[decay.index]->getValue(),
+                     (editedDecay - decay.minimum) / (decay.maximum - decay.minimum), 1.0e-6f)
+            << c.label;
+        EXPECT_NEAR (parameters[algorithm.index]->getValue(), darkPlateM / algorithm.maximum, 1.0e-6f) << c.label;
+        EXPECT_EQ (instance.getCurrentProgram(), darkPlateM) << c.label;
+
+        juce::MemoryBlock savedAgain;
+        instance.getStateInformation (savedAgain);
+        EXPECT_EQ (savedAgain, saved) << c.label;
+    }
+}
+
+// The host's "Program" and the plug-in's "Algorithm" are one choice: a program the host chooses is
+// the preset the plug-in loads, whichever program was current before and however long the host
+// takes to pass it on, and after a restore the host reads the stored preset as its program.
+TEST_F (Vst3State, TheHostsProgramAndTheAlgorithmAgree)
+{
+    auto instance = createHostedVst3 (48000.0, 512);
+    ASSERT_NE (instance, nullptr) << SOLVANE_VST3_BUNDLE;
+    instance->prepareToPlay (48000.0, 512);
+
+    for (const int program : { 20, 3, 20, 26 })
+    {
+        instance->setCurrentProgram (program);
+        settle (*instance);
+        settle (*instance);
+        EXPECT_EQ (storedValue (*instance, "verbAlgo"), program) << "program " << program << " chosen by the host";
+        EXPECT_EQ (instance->getCurrentProgram(), program);
+    }
+
+    juce::MemoryBlock vocalPlateL;
+    instance->setCurrentProgram (20);
+    settle (*instance);
+    instance->getStateInformation (vocalPlateL);
+    instance->setCurrentProgram (3);
+    settle (*instance);
+    ASSERT_EQ (instance->getCurrentProgram(), 3);
+
+    auto reopened = createHostedVst3 (48000.0, 512);
+    ASSERT_NE (reopened, nullptr);
+    reopened->prepareToPlay (48000.0, 512);
+    for (auto* target : { instance.get(), reopened.get() })
+    {
+        target->setStateInformation (vocalPlateL.getData(), (int) vocalPlateL.getSize());
+        settle (*target);
+        EXPECT_EQ (target->getCurrentProgram(), 20) << (target == instance.get() ? "same instance" : "new instance");
+    }
 }

@@ -112,15 +112,18 @@ TEST (ProcessorFrame, CurrentProgramFollowsThePresetParameter)
     EXPECT_EQ (processor.getCurrentProgram(), 21);
 }
 
-TEST (ProcessorFrame, ChoosingTheCurrentProgramAgainRestoresItsValues)
+// Hosts set the program they remember again after a restore or a rescan: the edits made over the
+// preset stay.
+TEST (ProcessorFrame, SettingTheCurrentProgramAgainKeepsTheEditsOverIt)
 {
     SolvanePlateAudioProcessor processor;
     processor.setCurrentProgram (4);
-    const auto loaded = allPlainValues (processor);
-
     setPlainValue (processor, "decay", 11.0f);
+    setPlainValue (processor, "inHiCut", 5000.0f);
+    const auto edited = allPlainValues (processor);
+
     processor.setCurrentProgram (4);
-    EXPECT_EQ (allPlainValues (processor), loaded);
+    EXPECT_EQ (allPlainValues (processor), edited);
 }
 
 TEST (ProcessorFrame, IgnoresProgramsOutsideTheList)
