@@ -204,15 +204,18 @@ AudioFileLayout readWav (Source& source, bool isRF64, juce::uint32 riffSize)
 
 //==============================================================================
 // AIFF stores its rate as an 80-bit IEEE extended float: sign and 15-bit exponent, then a 64-bit
-// mantissa with an explicit integer bit.
+// mantissa with an explicit integer bit. The largest exponent is infinity when the fraction below
+// that bit is zero, and NaN otherwise.
 double readExtended (const juce::uint8* bytes)
 {
     const auto signAndExponent = juce::ByteOrder::bigEndianShort (bytes);
     const auto mantissa = juce::ByteOrder::bigEndianInt64 (bytes + 2);
     const auto exponent = signAndExponent & 0x7fff;
-    if (exponent == 0x7fff)
-        return std::numeric_limits<double>::quiet_NaN();
-    const auto magnitude = std::ldexp ((double) mantissa, exponent - 16383 - 63);
+    auto magnitude = std::numeric_limits<double>::quiet_NaN();
+    if (exponent != 0x7fff)
+        magnitude = std::ldexp ((double) mantissa, exponent - 16383 - 63);
+    else if ((mantissa << 1) == 0)
+        magnitude = std::numeric_limits<double>::infinity();
     return (signAndExponent & 0x8000) != 0 ? -magnitude : magnitude;
 }
 

@@ -42,9 +42,33 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
         return arguments[index++];
     };
 
+    // A path that is never empty: "" would name the working folder with a trailing '/', and as a
+    // folder for outputs would put "//" in every path.
+    const auto pathFor = [&] (const juce::String& option, const char* what)
+    {
+        const auto path = valueFor (option);
+        if (path.isEmpty())
+            fail (option + " needs " + what + ", not an empty name");
+        return absolutePath (path);
+    };
+
+    bool optionsEnded = false; // after "--", so that a file named "-x.wav" can be given
     while (index < arguments.size())
     {
         auto option = arguments[index++];
+        if (option == "--" && ! optionsEnded)
+        {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || ! option.startsWithChar ('-') || option == "-")
+        {
+            if (options.input.isNotEmpty())
+                fail ("only one input file can be rendered at a time");
+            options.input = absolutePath (option);
+            continue;
+        }
+
         inlineValue.reset();
         if (option.startsWith ("--") && option.containsChar ('='))
         {
@@ -60,15 +84,17 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
         }
         else if (option == "-o" || option == "--output")
         {
-            options.output = absolutePath (valueFor (option));
+            options.output = pathFor (option, "a file name");
         }
         else if (option == "--output-dir")
         {
-            options.outputDir = absolutePath (valueFor (option));
+            options.outputDir = pathFor (option, "a folder (. for the current one)");
         }
         else if (option == "--preset")
         {
             options.preset = valueFor (option).trim();
+            if (options.preset.isEmpty())
+                fail ("--preset needs a preset name or index, not an empty name (see --list)");
         }
         else if (option == "--set")
         {
@@ -102,17 +128,9 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
             else
                 fail ("--format expects int24 or float32, not " + quoted (format));
         }
-        else if (option.startsWith ("-") && option != "-")
-        {
-            fail ("unknown option " + quoted (option) + " (see --help)");
-        }
-        else if (options.input.isNotEmpty())
-        {
-            fail ("only one input file can be rendered at a time");
-        }
         else
         {
-            options.input = absolutePath (option);
+            fail ("unknown option " + quoted (option) + " (see --help; put -- before a file name that starts with -)");
         }
     }
 
@@ -122,6 +140,7 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
 juce::String CommandLine::usage()
 {
     return "Usage: solvane-render [INPUT] [options]\n"
+           "       solvane-render [options] -- INPUT\n"
            "\n"
            "Runs Solvane Plate Reverb offline over a WAV, AIFF or FLAC file (mono or stereo, 8 to\n"
            "768 kHz, at the file's own sample rate) and writes a stereo WAV. Without INPUT it renders\n"
@@ -137,5 +156,7 @@ juce::String CommandLine::usage()
            "                           plug-in's tail)\n"
            "  --format int24|float32   output sample format (default int24)\n"
            "  --list                   list the presets and parameters, then exit\n"
-           "  -h, --help               show this help\n";
+           "  -h, --help               show this help\n"
+           "  --                       end of the options: what follows is the input file, even\n"
+           "                           a name that starts with -\n";
 }

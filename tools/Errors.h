@@ -5,7 +5,8 @@
 // Every failure reaches the user as a single line, "solvane-render: error: MESSAGE", so the
 // messages are built from these.
 
-// Throws std::runtime_error carrying the message.
+// Throws std::runtime_error carrying the message in UTF-8; read what() back with
+// juce::String::fromUTF8, as juce::String (const char*) would take each byte for a character.
 [[noreturn]] void fail (const juce::String& message);
 
 // A name as it appears inside a message: in single quotes.

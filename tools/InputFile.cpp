@@ -21,6 +21,15 @@ juce::String formatRate (double rate)
     return juce::String (rate);
 }
 
+juce::String describeRate (double rate)
+{
+    if (std::isnan (rate))
+        return "not a number";
+    if (std::isinf (rate))
+        return "infinite";
+    return formatRate (rate) + " Hz";
+}
+
 std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::InputStream> stream,
                                                        const AudioFileLayout& layout)
 {
@@ -64,13 +73,13 @@ InputFile::InputFile (const juce::String& path)
         if (layout.numChannels < 1 || layout.numChannels > 2)
             fail ("it has " + juce::String (layout.numChannels) + " channels; mono or stereo input is needed");
         if (! (layout.sampleRate >= minSampleRate && layout.sampleRate <= maxSampleRate))
-            fail ("its sample rate is " + formatRate (layout.sampleRate) + " Hz; rates from "
+            fail ("its sample rate is " + describeRate (layout.sampleRate) + "; rates from "
                   + formatRate (minSampleRate) + " to " + formatRate (maxSampleRate) + " Hz can be rendered");
         formatReader = createReader (std::move (stream), layout);
     }
     catch (const std::runtime_error& reason)
     {
-        fail (cannotRead + reason.what());
+        fail (cannotRead + juce::String::fromUTF8 (reason.what()));
     }
 }
 

@@ -1,16 +1,37 @@
 #include "Interruption.h"
 
 #include <csignal>
-#include <initializer_list>
 #include <signal.h>
+#include <vector>
 
 namespace
 {
-volatile std::sig_atomic_t signalled = 0;
+volatile std::sig_atomic_t signalled = 0; // the first signal caught
 
-extern "C" void onSignal (int)
+extern "C" void onSignal (int signalNumber)
 {
-    signalled = 1;
+    if (signalled == 0)
+        signalled = signalNumber;
+}
+
+// The asynchronous signals whose default action ends the process. Faults such as SIGSEGV are left
+// alone: after one the program cannot unwind safely. SIGXFSZ is ignored instead (below).
+std::vector<int> endingSignals()
+{
+    std::vector<int> signals { SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM,
+                               SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU };
+#ifdef SIGPOLL
+    signals.push_back (SIGPOLL);
+#endif
+#ifdef SIGPWR
+    signals.push_back (SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    signals.push_back (SIGSTKFLT);
+#endif
+    for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime)
+        signals.push_back (realTime);
+    return signals;
 }
 } // namespace
 
@@ -22,7 +43,7 @@ void Interruption::catchSignals()
     action.sa_flags = SA_RESTART;
     sigemptyset (&action.sa_mask);
 
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE })
+    for (const auto signalNumber : endingSignals())
     {
         // A signal the caller ignores stays ignored, as nohup and background jobs expect.
         struct sigaction current
@@ -39,4 +60,23 @@ void Interruption::catchSignals()
 bool Interruption::requested()
 {
     return signalled != 0;
+}
+
+void Interruption::endBySignalIfRequested()
+{
+    const int signalNumber = signalled;
+    if (signalNumber == 0)
+        return;
+
+    struct sigaction defaultAction
+    {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset (&defaultAction.sa_mask);
+    sigaction (signalNumber, &defaultAction, nullptr);
+
+    sigset_t only;
+    sigemptyset (&only);
+    sigaddset (&only, signalNumber);
+    pthread_sigmask (SIG_UNBLOCK, &only, nullptr);
+    raise (signalNumber);
 }

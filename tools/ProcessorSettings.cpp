@@ -5,6 +5,7 @@
 #include "PlatePresets.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -65,14 +66,19 @@ void ProcessorSettings::set (const juce::String& parameterId, const juce::String
     const auto parsed = parsePlainDecimal (valueText);
     if (! parsed)
         fail (parameterId + "=" + valueText + ": the value is not a number; write it in plain decimals, like 2.5");
-    const auto value = *parsed;
+    // The range's ends are floats, and the parameter holds the value as a float, so the value is
+    // compared as the float it becomes: as a double, 0.1 lies just below 0.1f, the lowest decay.
+    // Beyond the float's range that conversion is undefined, and the value plainly out of range.
+    const auto value = std::abs (*parsed) <= std::numeric_limits<float>::max()
+                           ? (float) *parsed
+                           : (*parsed < 0 ? -1.0f : 1.0f) * std::numeric_limits<float>::infinity();
 
     if (value < range.start || value > range.end || (isChoice && value != std::floor (value)))
         fail (parameterId + "=" + valueText + " is out of range: " + parameterId + " takes "
               + (isChoice ? "a whole number from " : "") + formatValue (range.start) + " to " + formatValue (range.end)
               + (unitOf (target).isEmpty() || isChoice ? "" : " " + unitOf (target)));
 
-    target.setValueNotifyingHost (target.convertTo0to1 ((float) value));
+    target.setValueNotifyingHost (target.convertTo0to1 (value));
 }
 
 juce::String ProcessorSettings::describe() const
@@ -84,7 +90,8 @@ juce::String ProcessorSettings::describe() const
 
     text << "\nParameters (--set ID=VALUE, plain units):\n";
     text << "  " << juce::String ("ID").paddedRight (' ', 15) << juce::String ("Name").paddedRight (' ', 13)
-         << juce::String ("Range").paddedRight (' ', 18) << juce::String ("Default").paddedRight (' ', 10) << "Unit\n";
+         << juce::String ("Range").paddedRight (' ', 18) << juce::String ("Default").paddedRight (' ', 10)
+         << juce::String ("Start").paddedRight (' ', 10) << "Unit\n";
 
     for (auto* base : processor.getParameters())
     {
@@ -96,7 +103,8 @@ juce::String ProcessorSettings::describe() const
         juce::String line;
         line << "  " << p->getParameterID().paddedRight (' ', 15) << p->getName (64).paddedRight (' ', 13)
              << (formatValue (range.start) + " .. " + formatValue (range.end)).paddedRight (' ', 18)
-             << formatValue (p->convertFrom0to1 (p->getDefaultValue())).paddedRight (' ', 10) << unitOf (*p);
+             << formatValue (p->convertFrom0to1 (p->getDefaultValue())).paddedRight (' ', 10)
+             << formatValue (p->convertFrom0to1 (p->getValue())).paddedRight (' ', 10) << unitOf (*p);
 
         if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (p))
         {
@@ -108,7 +116,11 @@ juce::String ProcessorSettings::describe() const
         text << line.trimEnd() << "\n";
     }
 
-    text << "\nA preset sets preDelay, decay, roomSize, width, diffusion, the modulation, damping and cut\n"
+    const auto startingPreset = processor.getCurrentProgram();
+    text << "\nDefault is the parameter's own default, the value a host resets it to. Start is the value\n"
+         << "a render starts from: the default preset, " << startingPreset << " " << presetName (startingPreset)
+         << ", applied over the defaults.\n"
+            "A preset sets preDelay, decay, roomSize, width, diffusion, the modulation, damping and cut\n"
             "parameters, and earlySend, earlyLvl and lateLvl; --set values are applied after it.\n";
     return text;
 }

@@ -18,7 +18,8 @@ public:
     void loadPreset (int index);
     void set (const juce::String& parameterId, const juce::String& valueText);
 
-    // The presets and every parameter with its range, default and unit.
+    // The presets and every parameter with its range, its own default, its value now (for a new
+    // processor: where a render starts, after the default preset) and its unit.
     juce::String describe() const;
 
 private:

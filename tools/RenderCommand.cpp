@@ -68,7 +68,8 @@ int RenderCommand::run (const juce::StringArray& arguments)
     }
     catch (const std::exception& error)
     {
-        err << programName << ": error: " << escapeControlCharacters (error.what()) << std::endl;
+        err << programName << ": error: " << escapeControlCharacters (juce::String::fromUTF8 (error.what()))
+            << std::endl;
         return 1;
     }
 }

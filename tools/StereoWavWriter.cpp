@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 StereoWavWriter::StereoWavWriter (const OutputTarget& outputTarget, double sampleRate,
@@ -26,6 +27,19 @@ StereoWavWriter::StereoWavWriter (const OutputTarget& outputTarget, double sampl
             temporary.path.clear();
             fail ("cannot write into " + quoted (target.folder) + ": " + reason);
         }
+    }
+
+    if (target.exists)
+    {
+        // The render takes the place of the file it replaces, so it keeps that file's permissions
+        // (a private render stays private) and, where the system allows it, its owner and group:
+        // only root may give a file away, anyone else only to a group they belong to. The group's
+        // permissions are not handed to another group. A file system without Unix permissions
+        // (FAT) refuses both, and the render is then written as any new file.
+        const auto& replaced = target.identity;
+        const auto owner = geteuid() == 0 ? replaced.st_uid : (uid_t) -1;
+        const auto groupKept = fchown (descriptor, owner, replaced.st_gid) == 0;
+        fchmod (descriptor, replaced.st_mode & (groupKept ? 0777 : 0707));
     }
 
     auto stream = std::make_unique<CheckedFileOutput> (descriptor, error);

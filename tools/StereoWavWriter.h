@@ -10,6 +10,10 @@
 // Writes a stereo WAV into a hidden temporary file beside the target and moves it over the target
 // only in commit(), once every write, the final flush, the sync and the close have succeeded, so
 // a failed or interrupted render never leaves a truncated file behind, nor its temporary file.
+// A file it replaces passes on its permissions (and its owner and group where the system allows),
+// but not its inode: the rename gives the name a new one, so any other hard link to the old file
+// keeps the earlier content. Writing in place into a linked file would give up the guarantee
+// that a failed render leaves the output as it was, for every name of it.
 class StereoWavWriter
 {
 public:

@@ -16,5 +16,7 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::CharPointer_UTF8 (argv[i]));
 
-    return RenderCommand (std::cout, std::cerr).run (arguments);
+    const auto status = RenderCommand (std::cout, std::cerr).run (arguments);
+    Interruption::endBySignalIfRequested();
+    return status;
 }

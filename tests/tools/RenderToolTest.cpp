@@ -1,3 +1,4 @@
+#include "ParameterTable.h"
 #include "PlatePresets.h"
 #include "PluginProcessor.h"
 #include "fv3/earlyref_f.h"
@@ -27,6 +28,7 @@ struct RunResult
 {
     int exitCode;
     juce::String output; // stdout and stderr together
+    int signal = 0;      // the signal that ended the process, if one did
 };
 
 // How the renderer's process is set up before it starts, as a user's shell or a full disk would.
@@ -65,8 +67,12 @@ public:
             sigset_t none;
             sigemptyset (&none);
             sigprocmask (SIG_SETMASK, &none, nullptr);
-            for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ })
+            for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
                 signal (signalNumber, signalNumber == setup.ignoredSignal ? SIG_IGN : SIG_DFL);
+            // A renderer ended by SIGQUIT or SIGXCPU leaves no core file in the working folder.
+            const rlimit noCoreFiles { 0, 0 };
+            if (setrlimit (RLIMIT_CORE, &noCoreFiles) != 0)
+                _exit (126);
             if (setup.fileSizeLimit.has_value())
             {
                 const rlimit limit { *setup.fileSizeLimit, *setup.fileSizeLimit };
@@ -132,7 +138,8 @@ public:
         int status = 0;
         waitpid (std::exchange (pid, -1), &status, 0);
         const auto exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-        return { exitCode, text.toString() + (hung ? "\n(killed: still running after two minutes)" : "") };
+        return { exitCode, text.toString() + (hung ? "\n(killed: still running after two minutes)" : ""),
+                 WIFSIGNALED (status) ? WTERMSIG (status) : 0 };
     }
 
 private:
@@ -242,6 +249,7 @@ public:
     }
 
     size_t size() const { return data.getSize(); }
+    Bytes first (size_t count) const { return Bytes (juce::MemoryBlock (data.getData(), std::min (count, size()))); }
     void writeTo (const juce::File& file) const
     {
         ASSERT_TRUE (file.deleteFile() && file.create());
@@ -328,13 +336,26 @@ Bytes extended (double value)
     return Bytes().be ((juce::uint64) (16383 + exponent - 1), 2).be ((juce::uint64) std::ldexp (fraction, 64), 8);
 }
 
-Bytes aiffCommon (juce::uint32 channels, juce::uint32 frames, juce::uint32 bits, double rate,
+// The largest exponent, which no finite number has: infinity when the fraction below the integer
+// bit is zero, NaN otherwise.
+Bytes extendedNonFinite (juce::uint64 mantissa)
+{
+    return Bytes().be (0x7fff, 2).be (mantissa, 8);
+}
+
+Bytes aiffCommon (juce::uint32 channels, juce::uint32 frames, juce::uint32 bits, const Bytes& rate,
                   const char* compression = nullptr)
 {
-    auto common = Bytes().be (channels, 2).be (frames, 4).be (bits, 2).append (extended (rate));
+    auto common = Bytes().be (channels, 2).be (frames, 4).be (bits, 2).append (rate);
     if (compression != nullptr)
         common.text (compression).be (0, 2); // and an empty name
     return common;
+}
+
+Bytes aiffCommon (juce::uint32 channels, juce::uint32 frames, juce::uint32 bits, double rate,
+                  const char* compression = nullptr)
+{
+    return aiffCommon (channels, frames, bits, extended (rate), compression);
 }
 
 Bytes aiffSoundData (const Bytes& samples)
@@ -377,6 +398,18 @@ Bytes flacFile (const juce::AudioBuffer<float>& audio, double sampleRate, int bi
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
     return Bytes (block);
+}
+
+// Where the audio frames of a FLAC file start: after "fLaC" and its metadata blocks.
+size_t flacFramesStart (Bytes& flac)
+{
+    size_t position = 4;
+    for (bool last = false; ! last;)
+    {
+        last = (flac[position] & 0x80) != 0;
+        position += 4 + (((size_t) flac[position + 1] << 16) | ((size_t) flac[position + 2] << 8) | flac[position + 3]);
+    }
+    return position;
 }
 
 enum class Encoding
@@ -695,6 +728,9 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
 
     const auto in = input.getFullPathName();
     const auto out = file ("out.wav").getFullPathName();
+    // Names are UTF-8 on the command line and must come out as the same bytes, never as Latin-1.
+    const auto missingCafe = file (juce::String::fromUTF8 ("café.wav")).getFullPathName();
+    const auto unknownPreset = juce::String::fromUTF8 ("Réverbe");
     struct Case
     {
         juce::StringArray arguments;
@@ -709,10 +745,19 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
         { { "/dev/zero", "-o", out }, "'/dev/zero': it is a character device, not a regular file" },
         { { folder.getFullPathName(), "-o", out }, "': it is a folder" },
         { { folder.getFullPathName() + "/new\nline.wav", "-o", out }, "/new\\nline.wav': no such file" },
+        { { missingCafe, "-o", out }, "/café.wav': no such file" },
+        { { "-o", out, "--", "-x.wav" }, "/-x.wav': no such file" },
         { { in, "-o", out, "--preset", "Cathedral" }, "unknown preset 'Cathedral'; the presets are Classic Plate S," },
         { { in, "-o", out, "--preset", "27" }, "unknown preset '27'" },
         { { in, "-o", out, "--preset", "1e1" }, "unknown preset '1e1'" },
         { { in, "-o", out, "--preset", "Dark\nPlate L" }, "unknown preset 'Dark\\nPlate L'" },
+        { { in, "-o", out, "--preset", unknownPreset }, "unknown preset 'Réverbe'; the presets are" },
+        { { in, "-o", out, "--preset", "" }, "--preset needs a preset name or index, not an empty name" },
+        { { in, "-o", out, "--preset=" }, "--preset needs a preset name or index, not an empty name" },
+        { { in, "-o", out, "--preset", "  " }, "--preset needs a preset name or index, not an empty name" },
+        { { in, "--output-dir=" }, "--output-dir needs a folder (. for the current one), not an empty name" },
+        { { in, "--output-dir", "" }, "--output-dir needs a folder (. for the current one), not an empty name" },
+        { { in, "-o", "" }, "-o needs a file name, not an empty name" },
         { { in, "-o", out, "--set", "size=50" }, "unknown parameter ID 'size'; the IDs are verbAlgo, focusStrength," },
         { { in, "-o", out, "--set", "decay=long" }, "decay=long: the value is not a number" },
         { { in, "-o", out, "--set", "mix=1e1" }, "mix=1e1: the value is not a number" },
@@ -745,7 +790,7 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
         setup.unprivileged = c.unprivileged;
         const auto result = runRenderer (c.arguments, setup);
         EXPECT_EQ (result.exitCode, 1);
-        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_TRUE (result.output.contains (juce::String::fromUTF8 (c.message))) << result.output;
         EXPECT_FALSE (result.output.trimEnd().containsChar ('\n')) << result.output;
         EXPECT_EQ (folderContents(), existing);
     }
@@ -753,6 +798,95 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
     juce::MemoryBlock afterwards;
     ASSERT_TRUE (input.loadFileAsData (afterwards));
     EXPECT_EQ (afterwards, inputBytes);
+}
+
+TEST_F (RenderToolTest, EveryParameterTakesBothEndsOfItsRangeAndNothingBeyond)
+{
+    // The ends of the plug-in's own ranges, written as plain decimals. They are floats, so "0.1"
+    // must not be taken for the double just below 0.1f. Beyond is one step of the precision the
+    // parameter's value is shown in.
+    const auto input = file ("in.wav").getFullPathName();
+    writeAudio (file ("in.wav"), noise (1, 100, 14), 8000, 16);
+    const auto output = file ("out.wav").getFullPathName();
+
+    for (const auto& parameter : ParameterTable::all())
+    {
+        SCOPED_TRACE (parameter.id);
+        const auto setting = [&] (double value)
+        { return juce::String (parameter.id) + "=" + juce::String (value, std::max (1, parameter.decimals)); };
+        const auto step = std::pow (10.0, -parameter.decimals);
+
+        const auto ends = runRenderer ({ input, "-o", output, "--tail", "0", "--set", setting (parameter.minimum),
+                                         "--set", setting (parameter.maximum) });
+        EXPECT_EQ (ends.exitCode, 0) << ends.output;
+
+        for (const auto beyond : { (double) parameter.minimum - step, (double) parameter.maximum + step })
+        {
+            const auto refused = runRenderer ({ input, "-o", output, "--tail", "0", "--set", setting (beyond) });
+            EXPECT_EQ (refused.exitCode, 1);
+            EXPECT_TRUE (refused.output.contains (setting (beyond) + " is out of range: " + parameter.id + " takes "))
+                << refused.output;
+        }
+    }
+}
+
+TEST_F (RenderToolTest, AReplacedOutputKeepsItsPermissionsAndOwner)
+{
+    const auto input = file ("in.wav");
+    writeAudio (input, noise (1, 2000, 15), 48000, 16);
+    const auto output = file ("out.wav");
+    const auto path = output.getFullPathName();
+    const auto otherName = file ("other-name.wav");
+    constexpr uid_t nobody = 65534;
+
+    struct Case
+    {
+        const char* description;
+        mode_t mode;
+        bool hardLinked = false;    // another name for the same file
+        bool ownedByNobody = false; // only root can give a file away, so only root tries
+    };
+    const Case cases[] = {
+        { "private", 0600 },           { "readable by its group", 0640 },       { "read-only", 0444 },
+        { "hard-linked", 0640, true }, { "someone else's", 0640, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.ownedByNobody && geteuid() != 0)
+            continue;
+        SCOPED_TRACE (c.description);
+        ASSERT_TRUE (output.replaceWithText ("an earlier render"));
+        ASSERT_EQ (chmod (path.toRawUTF8(), c.mode), 0);
+        if (c.hardLinked)
+        {
+            ASSERT_EQ (link (path.toRawUTF8(), otherName.getFullPathName().toRawUTF8()), 0);
+        }
+        if (c.ownedByNobody)
+        {
+            ASSERT_EQ (chown (path.toRawUTF8(), nobody, nobody), 0);
+        }
+
+        const auto result = runRenderer ({ input.getFullPathName(), "-o", path, "--tail", "0" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_EQ (readAudio (output).samples.getNumSamples(), 2000);
+        struct stat written = {};
+        ASSERT_EQ (stat (path.toRawUTF8(), &written), 0);
+        EXPECT_EQ (written.st_mode & 07777, c.mode);
+        if (c.ownedByNobody)
+        {
+            EXPECT_EQ (written.st_uid, nobody);
+            EXPECT_EQ (written.st_gid, (gid_t) nobody);
+        }
+        if (c.hardLinked)
+        {
+            // Replaced by a rename, which never leaves the output half-written: the other name keeps
+            // the earlier file.
+            EXPECT_EQ (written.st_nlink, 1u);
+            EXPECT_EQ (otherName.loadFileAsString(), "an earlier render");
+            ASSERT_TRUE (otherName.deleteFile());
+        }
+    }
 }
 
 TEST_F (RenderToolTest, ListShowsEveryPresetAndParameter)
@@ -763,12 +897,29 @@ TEST_F (RenderToolTest, ListShowsEveryPresetAndParameter)
     for (const auto& preset : PlatePresets::all())
         EXPECT_TRUE (result.output.contains (preset.name)) << preset.name;
 
+    // Two values per parameter, after its range: its own default, and where a render starts, which
+    // is a new processor's value after the default preset. They differ where that preset sets the
+    // parameter, as Decay's 1.5 s and 1.4 s do, and neither may pass for the other.
     SolvanePlateAudioProcessor processor;
+    juce::StringArray lines;
+    lines.addLines (result.output);
     for (auto* parameter : processor.getParameters())
     {
         const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         ASSERT_NE (ranged, nullptr);
-        EXPECT_TRUE (result.output.contains ("\n  " + ranged->getParameterID() + " ")) << ranged->getParameterID();
+        const auto id = ranged->getParameterID();
+        SCOPED_TRACE (id);
+        juce::String line;
+        for (const auto& candidate : lines)
+            if (candidate.startsWith ("  " + id + " "))
+                line = candidate;
+        ASSERT_TRUE (line.isNotEmpty()) << result.output;
+
+        auto afterRange = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (" .. ", false, false), false);
+        afterRange.removeEmptyStrings();
+        ASSERT_GE (afterRange.size(), 3) << line;
+        EXPECT_NEAR (afterRange[1].getDoubleValue(), ranged->convertFrom0to1 (ranged->getDefaultValue()), 1e-4) << line;
+        EXPECT_NEAR (afterRange[2].getDoubleValue(), ranged->convertFrom0to1 (ranged->getValue()), 1e-4) << line;
     }
 }
 
@@ -852,6 +1003,8 @@ TEST_F (RenderToolTest, EverySampleEncodingIsReadAsJuceReadsAWellFormedFile)
           aiff },
         { "16-bit FLAC", flacFile (noise (1, frames, 21), 44100, 16), flac },
         { "24-bit stereo FLAC", flacFile (noise (2, frames, 22), 96000, 24), flac },
+        { "FLAC followed by an ID3v1 tag",
+          Bytes().append (flacFile (noise (1, frames, 23), 48000, 16)).text ("TAG").zeros (125), flac },
     };
 
     const auto input = file ("input");
@@ -883,6 +1036,12 @@ TEST_F (RenderToolTest, UnfinishedHeadersRenderOnlyTheAudioTheFileHolds)
     endlessFlac[21] |= 0x0f; // the low 36 bits of STREAMINFO's packed field: the total samples
     for (size_t i = 22; i < 26; ++i)
         endlessFlac[i] = 0xff;
+    constexpr int flacBlock = 4096; // the samples in each frame JUCE's FLAC writer makes
+    juce::AudioBuffer<float> firstFlacFrame (2, flacBlock);
+    for (int channel = 0; channel < 2; ++channel)
+        firstFlacFrame.copyFrom (channel, 0, flacAudio, channel, 0, flacBlock);
+    const auto wholeFlac = flacFile (flacAudio, 48000, 16);
+    const auto flacCutInItsLastFrame = wholeFlac.first (wholeFlac.size() - 100);
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
@@ -908,6 +1067,7 @@ TEST_F (RenderToolTest, UnfinishedHeadersRenderOnlyTheAudioTheFileHolds)
           aiffFile ({ common (largest), aiffChunk ("SSND", aiffSoundData (audio), largest) }, false, largest),
           aiffFile ({ common (frames), aiffChunk ("SSND", aiffSoundData (audio)) }, false), aiff },
         { "FLAC total samples at their largest", endlessFlac, flacFile (flacAudio, 48000, 16), flac },
+        { "FLAC cut off inside its last frame", flacCutInItsLastFrame, flacFile (firstFlacFrame, 48000, 16), flac },
     };
 
     const auto input = file ("input.wav");
@@ -941,6 +1101,14 @@ TEST_F (RenderToolTest, DamagedAndUnsupportedInputsAreRefusedWithTheReason)
             .append (flacMetadataBlock (0, more.size() == 0, flacStreamInfo (rate, 1, 16, 0)))
             .append (more);
     };
+    // Valid metadata with damaged audio: JUCE's reader would play silence where the frames fail.
+    constexpr int flacBlock = 4096; // the samples in each frame JUCE's FLAC writer makes
+    const auto flacAudio = noise (1, 3 * flacBlock + 1000, 13);
+    auto zeroedFrames = flacFile (flacAudio, 48000, 16);
+    for (auto i = flacFramesStart (zeroedFrames); i < zeroedFrames.size(); ++i)
+        zeroedFrames[i] = 0;
+    auto lastFrameDamaged = flacFile (flacAudio, 48000, 16);
+    lastFrameDamaged[lastFrameDamaged.size() - 1] ^= 0xff; // in the checksum that ends the last frame
 
     struct Case
     {
@@ -987,6 +1155,15 @@ TEST_F (RenderToolTest, DamagedAndUnsupportedInputsAreRefusedWithTheReason)
         { "WAV just above the highest rate", wavWith (wavFormat (1, 1, 768001, 16)), "its sample rate is 768001 Hz" },
         { "AIFF at 1 GHz", aiffWith (aiffCommon (1, 100, 16, 1e9), false), "its sample rate is 1000000000 Hz" },
         { "FLAC at 1 MHz", flacWith (1000000, Bytes()), "its sample rate is 1000000 Hz" },
+        { "AIFF at an infinite rate", aiffWith (aiffCommon (1, 100, 16, extendedNonFinite (1ULL << 63)), false),
+          "its sample rate is infinite; rates from 8000 to 768000 Hz can be rendered" },
+        { "AIFF at a rate that is not a number",
+          aiffWith (aiffCommon (1, 100, 16, extendedNonFinite (3ULL << 62)), false),
+          "its sample rate is not a number; rates from 8000 to 768000 Hz can be rendered" },
+        { "FLAC frames overwritten with zeros", zeroedFrames,
+          "its audio is damaged at sample 0: the bytes there are not a FLAC frame" },
+        { "a FLAC frame that fails its checksum", lastFrameDamaged,
+          "its audio is damaged at sample 12288: a frame fails its checksum" },
         { "an empty file", Bytes(), "it is empty" },
     };
 
@@ -1081,21 +1258,27 @@ TEST_F (RenderToolTest, WriteFailuresLeaveTheOutputAsItWasAndExitNonZero)
     EXPECT_TRUE (output.hasIdenticalContentTo (reference));
 }
 
-TEST_F (RenderToolTest, SignalsDuringARenderLeaveNoFiles)
+TEST_F (RenderToolTest, SignalsDuringARenderLeaveNoFilesAndEndTheRendererBySignal)
 {
     // A long tail on a low-rate input keeps the render going for a while.
     const auto input = file ("in.wav");
     writeAudio (input, noise (1, 8000, 4), 8000, 16);
     const auto output = file ("out.wav");
+    ASSERT_TRUE (output.replaceWithText ("an earlier render"));
     const auto existing = folderContents();
 
+    // Every signal whose default action ends a process, apart from the faults and SIGXFSZ (which
+    // a write past a file size limit raises, and is reported as a failed write). Ended by the same
+    // signal, the renderer lets a shell loop over files stop at Ctrl-C; an exit status would not.
     struct Case
     {
         int signalNumber;
         bool ignoredByCaller; // as under nohup: it must stay ignored and the render complete
     };
-    const Case cases[] = { { SIGINT, false },  { SIGTERM, false }, { SIGHUP, false },
-                           { SIGQUIT, false }, { SIGPIPE, false }, { SIGHUP, true } };
+    const Case cases[] = { { SIGINT, false },  { SIGTERM, false },   { SIGHUP, false },   { SIGQUIT, false },
+                           { SIGPIPE, false }, { SIGALRM, false },   { SIGUSR1, false },  { SIGUSR2, false },
+                           { SIGPOLL, false }, { SIGVTALRM, false }, { SIGPROF, false },  { SIGXCPU, false },
+                           { SIGPWR, false },  { SIGRTMIN, false },  { SIGRTMAX, false }, { SIGHUP, true } };
 
     for (const auto& c : cases)
     {
@@ -1117,13 +1300,15 @@ TEST_F (RenderToolTest, SignalsDuringARenderLeaveNoFiles)
         if (c.ignoredByCaller)
         {
             ASSERT_EQ (result.exitCode, 0) << result.output;
-            ASSERT_TRUE (output.deleteFile());
+            ASSERT_EQ (readAudio (output).samples.getNumChannels(), 2);
+            ASSERT_TRUE (output.replaceWithText ("an earlier render"));
         }
         else
         {
-            EXPECT_EQ (result.exitCode, 1);
+            EXPECT_EQ (result.signal, c.signalNumber) << "exit status " << result.exitCode;
             EXPECT_TRUE (result.output.contains ("interrupted; '" + output.getFullPathName() + "' was not written"))
                 << result.output;
+            EXPECT_EQ (output.loadFileAsString(), "an earlier render");
         }
         EXPECT_EQ (folderContents(), existing);
     }
