@@ -148,12 +148,13 @@ void earlyref_f::mute()
 
 long earlyref_f::tapDelay(int channel, int index) const
 {
-    return static_cast<long>(channel == 0 ? delayL_[index] : delayR_[index]);
+    const auto tap = static_cast<std::size_t>(index);
+    return static_cast<long>(channel == 0 ? delayL_[tap] : delayR_[tap]);
 }
 
 void earlyref_f::deriveTaps()
 {
-    for (int i = 0; i < kTaps; ++i) {
+    for (std::size_t i = 0; i < kTaps; ++i) {
         delayL_[i] = tapSamples(kTimeL[i], fs_, rs_);
         delayR_[i] = tapSamples(kTimeR[i], fs_, rs_);
     }
@@ -183,8 +184,9 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
         xL[j] = sanitizeInput(inL[j]);
         xR[j] = sanitizeInput(inR[j]);
     }
-    inputL_.write(xL, n);
-    inputR_.write(xR, n);
+    const auto count = static_cast<std::size_t>(n);
+    inputL_.write(xL, count);
+    inputR_.write(xR, count);
 
     // A new room size waits for a running fade to finish, then fades in from the taps in use.
     if (fade_ >= 1.0f && (readL_ != delayL_ || readR_ != delayR_)) {
@@ -209,8 +211,8 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
         fade_ = fade;
     }
 
-    preDelayL_.write(tapsL, n);
-    preDelayR_.write(tapsR, n);
+    preDelayL_.write(tapsL, count);
+    preDelayR_.write(tapsR, count);
     const float* delayedL = preDelayL_.span(preDelay_);
     const float* delayedR = preDelayR_.span(preDelay_);
 
@@ -219,8 +221,8 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
         crossInL[j] = xR[j] + delayedR[j];
         crossInR[j] = xL[j] + delayedL[j];
     }
-    crossL_.write(crossInL, n);
-    crossR_.write(crossInR, n);
+    crossL_.write(crossInL, count);
+    crossR_.write(crossInR, count);
     const float* crossedL = crossL_.span(crossDelay_);
     const float* crossedR = crossR_.span(crossDelay_);
 

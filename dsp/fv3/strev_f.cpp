@@ -122,9 +122,9 @@ void strev_f::setSampleRate(float fs)
 
     const float ef = fs_ / kReferenceRate;
     const auto excursion = static_cast<std::uint32_t>(kReferenceExcursion * ef);
-    for (int i = 0; i < kLines; ++i) {
+    for (std::size_t i = 0; i < kLines; ++i) {
         std::size_t longest = scaled(kReferenceLength[i], ef);
-        if (i == static_cast<int>(Line::ModulatedAllpassL) || i == static_cast<int>(Line::ModulatedAllpassR))
+        if (i == at(Line::ModulatedAllpassL) || i == at(Line::ModulatedAllpassR))
             longest += excursion;
         lines_[i].allocate(longest);
     }
@@ -165,19 +165,19 @@ void strev_f::deriveLengths()
 {
     const float tf = fs_ * rs_ / kReferenceRate;
     const float ef = fs_ / kReferenceRate;
-    for (int i = 0; i < kLines; ++i)
+    for (std::size_t i = 0; i < kLines; ++i)
         length_[i] = scaled(kReferenceLength[i], tf);
 
     const auto excursion = static_cast<std::uint32_t>(kReferenceExcursion * ef);
     const std::uint32_t modLength[2] = { lengthOf(Line::ModulatedAllpassL), lengthOf(Line::ModulatedAllpassR) };
-    for (int c = 0; c < 2; ++c) {
+    for (std::size_t c = 0; c < 2; ++c) {
         excursion_[c] = std::min(excursion, modLength[c]);
         // With M = S the newest read (point 0) would be the sample not yet written; start at 1.
         readPointMin_[c] = excursion_[c] < modLength[c] ? 0.0f : 1.0f;
         readPointMax_[c] = std::max(readPointMin_[c], 2.0f * static_cast<float>(excursion_[c]) - kReadPointMargin);
     }
 
-    for (int k = 0; k < kOutputTaps; ++k) {
+    for (std::size_t k = 0; k < kOutputTaps; ++k) {
         tapOffset_[0][k] = scaled(kReferenceTapL[k], tf) - 1;
         tapOffset_[1][k] = scaled(kReferenceTapR[k], tf) - 1;
     }
@@ -194,10 +194,10 @@ void strev_f::deriveLengths()
 strev_f::Geometry::Lengths strev_f::targetLengths() const
 {
     Geometry::Lengths lengths {};
-    for (int i = 0; i < kLines; ++i)
+    for (std::size_t i = 0; i < kLines; ++i)
         lengths[i] = static_cast<float>(length_[i]);
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < kOutputTaps; ++k)
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t k = 0; k < kOutputTaps; ++k)
             lengths[kFirstTap + c * kOutputTaps + k] = static_cast<float>(tapOffset_[c][k]);
     return lengths;
 }
@@ -217,7 +217,7 @@ void strev_f::deriveLosses(const Geometry::Lengths& lengths)
     const double rt60 = rt60_;
     const double fs = fs_;
     const double rho = rt60 > 0.0 ? std::pow(10.0, -3.0 / (rt60 * fs)) : 0.0;
-    for (int i = 0; i < kLines; ++i)
+    for (std::size_t i = 0; i < kLines; ++i)
         loss_[i] = static_cast<float>(std::pow(rho, static_cast<double>(lengths[i])));
 
     const auto length = [&lengths](Line l) { return static_cast<double>(lengths[at(l)]); };
@@ -227,8 +227,8 @@ void strev_f::deriveLosses(const Geometry::Lengths& lengths)
         lumpedLossLevel(rho, length(Line::ModulatedAllpassR) + length(Line::DelayAR),
             length(Line::ModulatedAllpassR) + length(Line::DelayAR) + length(Line::AllpassR) + length(Line::DelayBR)),
     };
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < kOutputTaps; ++k) {
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t k = 0; k < kOutputTaps; ++k) {
             const double level = halfLevel[kTapReadsOtherHalf[k] ? 1 - c : c];
             tapGain_[c][k] = kTapSign[k]
                 * static_cast<float>(
