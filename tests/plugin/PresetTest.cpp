@@ -1,3 +1,4 @@
+#include "FactoryPresetTable.h"
 #include "ParameterAccess.h"
 #include "PluginProcessor.h"
 #include "SolvanePlateAudioProcessorProbe.h"
@@ -12,41 +13,9 @@
 
 namespace
 {
-// The parameters a preset writes, in the order it writes them.
-const char* const presetWrittenIds[] = {
-    "preDelay", "decay",         "roomSize",      "width",         "diffusion",     "modRate",
-    "modDepth", "dampingHiMult", "dampingLoMult", "dampingLoFreq", "dampingHiFreq", "earlySend",
-    "earlyLvl", "lateLvl",       "inHiCut",       "inLoCut",       "eqHiCut",       "eqLoCut",
-};
-constexpr size_t presetWrittenCount = std::size (presetWrittenIds);
-
-struct EngineOnly
-{
-    float inDamp, tankDamp, outDamp, dcCut, spinDiff, spinLim, wander;
-};
-
-struct PresetValues
-{
-    int index;
-    const char* name;
-    float written[presetWrittenCount]; // plain values, in the order of presetWrittenIds
-    EngineOnly engine;
-};
-
-const PresetValues classicPlateS { 0,
-                                   "Classic Plate S",
-                                   { 10, 1.4f, 30, 100, 88, 0.15f, 30, 0.55f, 0.7f, 120, 3000, 1, 1, 1, 18000, 20,
-                                     15000, 20 },
-                                   { 0.9f, 0.9f, 0.9f, 5, 0.1f, 2.5f, 0.05f } };
-const PresetValues brightPlateM { 4,
-                                  "Bright Plate M",
-                                  { 20, 2.6f, 45, 100, 96, 0.2f, 38, 0.85f, 0.75f, 120, 3000, 1, 1, 1, 20000, 20, 18000,
-                                    20 },
-                                  { 0.95f, 0.95f, 0.95f, 5, 0.1f, 2.5f, 0.05f } };
-const PresetValues loFiPlateS { 24,
-                                "Lo-Fi Plate S",
-                                { 12, 1, 22, 80, 70, 0.12f, 20, 0.25f, 0.4f, 120, 3000, 1, 1, 1, 8000, 120, 6500, 120 },
-                                { 0.3f, 0.6f, 0.3f, 40, 0.1f, 2.5f, 0.05f } };
+const PresetValues& classicPlateS = factoryPresets[0];
+const PresetValues& brightPlateM = factoryPresets[4];
+const PresetValues& loFiPlateS = factoryPresets[24];
 
 // Values no preset writes, all away from their defaults so that a load that touched them shows.
 const std::pair<const char*, float> untouchedEdits[] = {
@@ -185,6 +154,31 @@ TEST (Presets, LoadWritesItsValuesAndEngineSettingsAndLeavesTheRestAlone)
                 EXPECT_EQ (value, before.at (id)) << id;
             }
         }
+    }
+}
+
+// Every preset chosen as a host or the preset box chooses it, during playback: its parameters take
+// the table's values, and the engine has its own settings once the audio thread has taken them over.
+TEST (Presets, EveryPresetWritesItsTableValuesAndReachesThePlayingEngine)
+{
+    SolvanePlateAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    processSilence (processor);
+    auto* algorithm = dynamic_cast<juce::AudioParameterChoice*> (&parameter (processor, "verbAlgo"));
+    ASSERT_NE (algorithm, nullptr);
+
+    // Each preset follows another one, the first after the last, so every choice is a change.
+    for (size_t step = 1; step <= factoryPresets.size(); ++step)
+    {
+        const auto& preset = factoryPresets[step % factoryPresets.size()];
+        SCOPED_TRACE (preset.name);
+        ASSERT_EQ (preset.index, (int) (step % factoryPresets.size()));
+
+        selectPreset (processor, preset.index);
+        processSilence (processor);
+
+        EXPECT_EQ (algorithm->getCurrentChoiceName(), preset.name);
+        expectPresetLoaded (processor, preset);
     }
 }
 
