@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -95,6 +96,18 @@ void expectEngineOnly (SolvanePlateAudioProcessor& p, const EngineOnly& e)
 
 const EngineOnly classicPlate { 0.9f, 0.9f, 0.9f, 5, 0.1f, 2.5f, 0.05f };
 const EngineOnly loFiPlate { 0.3f, 0.6f, 0.3f, 40, 0.1f, 2.5f, 0.05f };
+
+// The values in which two sets of the same names differ, one per line; empty when they agree.
+std::string differencesBetween (const std::map<juce::String, float>& actual,
+                                const std::map<juce::String, float>& expected)
+{
+    std::string text;
+    for (const auto& [name, value] : expected)
+        if (actual.at (name) != value)
+            text += (name + " is " + juce::String (actual.at (name)) + ", expected " + juce::String (value) + "\n")
+                        .toStdString();
+    return text;
+}
 
 // The first parameter that is not a finite value inside its range, or an empty string.
 std::string firstParameterOutOfRange (SolvanePlateAudioProcessor& p)
@@ -346,6 +359,63 @@ TEST (State, RoundTripRestoresEveryStoredValueAndTheStoredPresetsEngineSettings)
         SolvanePlateAudioProcessorProbe probe (receiver);
         for (const auto* id : { "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" })
             EXPECT_EQ (probe.cutFrequency (id).getTargetValue(), plainValue (source, id)) << id;
+    }
+}
+
+// Every value the state keeps comes back on either side of its default: each parameter moved from
+// its default most of the way towards either end of its range, where the range leaves room (a
+// choice to the next item at least), and the editor smaller and larger than its design size. The
+// receiving instance holds the default, so that the restore has to change it.
+TEST (State, EverySavedValueRoundTripsOnBothSidesOfItsDefault)
+{
+    using Setter = std::function<void (SolvanePlateAudioProcessor&, float)>;
+    struct Case
+    {
+        std::string what;
+        Setter set;
+        float defaultValue, value;
+    };
+    std::vector<Case> cases;
+
+    SolvanePlateAudioProcessor reference;
+    for (auto* param : reference.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        ASSERT_NE (ranged, nullptr);
+        const auto id = ranged->getParameterID();
+        const auto range = ranged->getNormalisableRange();
+        const auto defaultValue = range.convertFrom0to1 (ranged->getDefaultValue());
+        for (const auto end : { range.start, range.end })
+        {
+            if (end == defaultValue)
+                continue;
+            const auto value = range.snapToLegalValue (defaultValue + 0.7f * (end - defaultValue));
+            cases.push_back ({ (id + (end < defaultValue ? " below" : " above") + " its default").toStdString(),
+                               [id] (auto& p, float v) { setPlainValue (p, id, v); }, defaultValue, value });
+        }
+    }
+    for (const auto scale : { 0.75f, 1.5f })
+        cases.push_back ({ "the editor at " + std::to_string ((int) (scale * 100.0f)) + " %",
+                           [] (auto& p, float v) { p.setEditorScale (v); }, 1.0f, scale });
+
+    const auto savedValues = [] (SolvanePlateAudioProcessor& p)
+    {
+        auto values = allPlainValues (p);
+        values["editor scale"] = p.getEditorScale();
+        return values;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SolvanePlateAudioProcessor source, receiver;
+        c.set (source, c.value);
+        c.set (receiver, c.defaultValue);
+        ASSERT_NE (differencesBetween (savedValues (receiver), savedValues (source)), "");
+
+        restore (receiver, save (source));
+
+        EXPECT_EQ (differencesBetween (savedValues (receiver), savedValues (source)), "");
     }
 }
 

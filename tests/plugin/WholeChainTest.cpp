@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -159,32 +161,83 @@ TEST (WholeChain, OutputIsTheDocumentedChainOfItsStages)
     }
 }
 
-// The reverb treats both sides alike: an impulse on either input gives early reflections mostly
-// on its own side and as loud as the other side's, and a late tail as loud as the other side's.
+// The reverb treats both sides alike. Until the first reflection, everything an impulse passes is
+// built the same on both sides, so an impulse on the right sounds exactly as one on the left with the
+// channels swapped. From there on, the early-reflection pattern and the plate's output taps differ
+// between the sides by design, to decorrelate them, so the swapped responses agree in level instead:
+// window by window over the whole response, on the impulse's own side and on the other.
 TEST (WholeChain, EitherInputSideReverberatesAlike)
 {
     const int length = impulseAt + (int) (1.5 * sampleRate);
-    const int earlyEnd = impulseAt + (int) (0.08 * sampleRate), lateStart = impulseAt + (int) (0.15 * sampleRate);
-    const Settings earlyOnly = { { "mix", 100.0f }, { "lateLvl", 0.0f }, { "preDelay", 0.0f } };
-    const Settings lateOnly = { { "mix", 100.0f }, { "earlyLvl", 0.0f } };
+    const auto at = [] (double secondsAfterImpulse) { return impulseAt + (int) (secondsAfterImpulse * sampleRate); };
+    const std::pair<int, int> windows[] = { { 0, at (0.08) }, { at (0.08), at (0.3) }, { at (0.3), length } };
 
-    const auto earlyFromLeft = processFresh (earlyOnly, impulseOn (0, length));
-    const auto earlyFromRight = processFresh (earlyOnly, impulseOn (1, length));
-    const auto sameSide = energy (earlyFromLeft, 0, 0, earlyEnd) / energy (earlyFromRight, 1, 0, earlyEnd);
-    const auto otherSide = energy (earlyFromLeft, 1, 0, earlyEnd) / energy (earlyFromRight, 0, 0, earlyEnd);
-    EXPECT_NEAR (decibels (sameSide), 0.0, 0.5);
-    EXPECT_NEAR (decibels (otherSide), 0.0, 0.5);
-    EXPECT_GT (energy (earlyFromLeft, 0, 0, earlyEnd), 4.0 * energy (earlyFromLeft, 1, 0, earlyEnd))
-        << "the left input reflects mostly left";
-    EXPECT_GT (energy (earlyFromRight, 1, 0, earlyEnd), 4.0 * energy (earlyFromRight, 0, 0, earlyEnd))
-        << "the right input reflects mostly right";
+    struct Case
+    {
+        const char* what;
+        Settings settings;
+        int mirroredUntil;                     // the first sample where the two sides' patterns may part
+        std::optional<double> ownSideLouderBy; // in the first window
+    };
+    const Settings wetOnly = { { "mix", 100.0f }, { "preDelay", 0.0f } };
+    const auto with = [&wetOnly] (Settings more)
+    {
+        more.insert (more.begin(), wetOnly.begin(), wetOnly.end());
+        return more;
+    };
+    const Case cases[] = {
+        { "early reflections alone", with ({ { "lateLvl", 0.0f } }), at (0.0015), 4.0 },
+        { "late sound alone", with ({ { "earlyLvl", 0.0f } }), at (0.0015), {} },
+        { "early reflections and late sound", wetOnly, at (0.0015), {} },
+        { "both at width 40 %", with ({ { "width", 40.0f } }), at (0.0015), {} },
+        { "both on the largest plate", with ({ { "roomSize", 100.0f } }), at (0.004), {} },
+        { "no early reflections on the largest plate",
+          with ({ { "roomSize", 100.0f }, { "earlyLvl", 0.0f }, { "earlySend", 0.0f } }),
+          at (0.008),
+          {} },
+        // The plate hears both sides as one, so with its sound made mono nothing tells them apart.
+        { "no early reflections, late sound mono",
+          with ({ { "width", 0.0f }, { "earlyLvl", 0.0f }, { "earlySend", 0.0f } }),
+          length,
+          {} },
+    };
 
-    const auto lateFromLeft = processFresh (lateOnly, impulseOn (0, length));
-    const auto lateFromRight = processFresh (lateOnly, impulseOn (1, length));
-    const auto lateEnergy = [&] (const juce::AudioBuffer<float>& audio)
-    { return energy (audio, 0, lateStart, length) + energy (audio, 1, lateStart, length); };
-    EXPECT_GT (lateEnergy (lateFromLeft), 0.0);
-    EXPECT_NEAR (decibels (lateEnergy (lateFromLeft) / lateEnergy (lateFromRight)), 0.0, 0.5);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto fromLeft = processFresh (c.settings, impulseOn (0, length));
+        const auto fromRight = processFresh (c.settings, impulseOn (1, length));
+
+        const auto peak = fromLeft.getMagnitude (0, length);
+        ASSERT_GT (peak, 0.0f);
+        float largestMirrorError = 0.0f;
+        for (int i = 0; i < c.mirroredUntil; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                largestMirrorError = juce::jmax (largestMirrorError, std::abs (fromLeft.getSample (channel, i)
+                                                                               - fromRight.getSample (1 - channel, i)));
+        EXPECT_LE (largestMirrorError, 1.0e-6f * peak);
+
+        for (const auto& [from, to] : windows)
+        {
+            SCOPED_TRACE ("from " + std::to_string ((from - impulseAt) * 1000 / (int) sampleRate) + " ms");
+            for (const int channel : { 0, 1 })
+            {
+                const auto left = energy (fromLeft, channel, from, to),
+                           right = energy (fromRight, 1 - channel, from, to);
+                ASSERT_GT (left, 0.0);
+                EXPECT_NEAR (decibels (left / right), 0.0, 0.5) << (channel == 0 ? "own side" : "other side");
+            }
+        }
+
+        if (c.ownSideLouderBy)
+        {
+            const auto& [from, to] = windows[0];
+            EXPECT_GT (energy (fromLeft, 0, from, to), *c.ownSideLouderBy * energy (fromLeft, 1, from, to))
+                << "the left input reflects mostly left";
+            EXPECT_GT (energy (fromRight, 1, from, to), *c.ownSideLouderBy * energy (fromRight, 0, from, to))
+                << "the right input reflects mostly right";
+        }
+    }
 }
 
 // A host may hand over a block longer than it announced; it sounds exactly as the same audio in
@@ -207,14 +260,15 @@ TEST (WholeChain, ABlockLongerThanAnnouncedSoundsLikeAnnouncedBlocks)
 // out over a few milliseconds before the tail is cleared and back in after it.
 TEST (WholeChain, APresetChangeDuringPlaybackDoesNotClick)
 {
-    for (const int blockSize : { 64, 256, 1024 })
+    for (const int hostBlockSize : { 64, 256, 1024 })
     {
         SolvanePlateAudioProcessor processor;
         setPlainValue (processor, "mix", 100.0f);
-        processor.prepareToPlay (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, hostBlockSize);
 
         // A low tone keeps the wet signal smooth, so a step in it stands out.
-        const int length = (int) (3.0 * sampleRate), changeAt = (int) (2.0 * sampleRate) / blockSize * blockSize;
+        const int length = (int) (3.0 * sampleRate),
+                  changeAt = (int) (2.0 * sampleRate) / hostBlockSize * hostBlockSize;
         juce::AudioBuffer<float> audio (2, length);
         for (int i = 0; i < length; ++i)
             for (int channel = 0; channel < 2; ++channel)
@@ -223,12 +277,12 @@ TEST (WholeChain, APresetChangeDuringPlaybackDoesNotClick)
                     0.5f * std::sin (juce::MathConstants<float>::twoPi * 150.0f * (float) i / (float) sampleRate));
 
         juce::MidiBuffer midi;
-        for (int start = 0; start < length; start += blockSize)
+        for (int start = 0; start < length; start += hostBlockSize)
         {
             if (start == changeAt)
                 setPlainValue (processor, "verbAlgo", 5.0f);
             juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start,
-                                            juce::jmin (blockSize, length - start));
+                                            juce::jmin (hostBlockSize, length - start));
             processor.processBlock (block, midi);
         }
 
@@ -245,6 +299,6 @@ TEST (WholeChain, APresetChangeDuringPlaybackDoesNotClick)
         // Up to where the new preset's reflections of the tone start to build its new tail.
         const auto around = largestStep (changeAt, changeAt + (int) (0.03 * sampleRate));
         EXPECT_GT (before, 0.0f);
-        EXPECT_LT (around, 2.0f * before) << "blocks of " << blockSize;
+        EXPECT_LT (around, 2.0f * before) << "blocks of " << hostBlockSize;
     }
 }
