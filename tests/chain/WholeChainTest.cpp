@@ -82,11 +82,11 @@ juce::AudioBuffer<float> impulseOn (int channel, int numSamples)
 }
 } // namespace
 
-// The chain as documented, assembled from the stage objects themselves: input gain; the send
-// padded by -12 dB through the input cuts into the engine; the wet padded by -9 dB through the
-// output cuts, the focus keyed by the dry signal, the air shelf, then the warmth; a linear mix and
-// the output gain.
-TEST (WholeChain, OutputIsTheDocumentedChainOfItsStages)
+// The processor's output, sample for sample, is that of the stage objects themselves run one after
+// the other: input gain; the send padded by -12 dB through the input cuts into the engine; the wet
+// padded by -9 dB through the output cuts, the focus keyed by the dry signal, the air shelf, then
+// the warmth; a linear mix and the output gain.
+TEST (WholeChain, OutputIsItsStagesRunInOrder)
 {
     SolvanePlateAudioProcessor processor;
     for (const auto& [id, value] : everyStageAudible)
