@@ -8,6 +8,10 @@ namespace
 {
 volatile std::sig_atomic_t signalled = 0; // the first signal caught
 
+// The handler has C linkage, as sigaction expects, and with it a name outside this file: it is
+// declared before it is defined, as every such function is.
+extern "C" void onSignal (int signalNumber);
+
 extern "C" void onSignal (int signalNumber)
 {
     if (signalled == 0)

@@ -73,6 +73,9 @@ Harness& harness()
 }
 } // namespace
 
+// libFuzzer's entry point, which libFuzzer itself does not declare.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& h = harness();
