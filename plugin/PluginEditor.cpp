@@ -99,10 +99,12 @@ const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEdi
     { Parameter::eqLoCut, { 1291.8f, 481.4f, 106.8f, 106.8f }, { 1244.9f, 599.2f, 200.0f, 33.0f } },
 };
 
+// Each label is as wide as its slider, centred where the picture puts the name, so that the value a
+// drag shows ("-24.00 dB") fits whole instead of being cut short.
 const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEditor::levelSliderRows[3] = {
-    { Parameter::inputGain, { 189.4f, 707.0f, 290.0f, 30.0f }, { 277.9f, 745.4f, 117.5f, 33.0f } },
-    { Parameter::mix, { 652.7f, 707.0f, 290.0f, 30.0f }, { 741.2f, 745.4f, 117.5f, 33.0f } },
-    { Parameter::outputGain, { 1116.1f, 707.0f, 290.0f, 30.0f }, { 1204.6f, 745.4f, 117.5f, 33.0f } },
+    { Parameter::inputGain, { 189.4f, 707.0f, 290.0f, 30.0f }, { 191.65f, 745.4f, 290.0f, 33.0f } },
+    { Parameter::mix, { 652.7f, 707.0f, 290.0f, 30.0f }, { 654.95f, 745.4f, 290.0f, 33.0f } },
+    { Parameter::outputGain, { 1116.1f, 707.0f, 290.0f, 30.0f }, { 1118.35f, 745.4f, 290.0f, 33.0f } },
 };
 
 //==============================================================================

@@ -6,9 +6,11 @@
 
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace
 {
+// Where the page has a component's centre in the 100 % window.
 juce::Point<float> centreOf (const juce::Component& c)
 {
     return c.getBounds().getCentre().toFloat();
@@ -42,42 +44,47 @@ TEST (EditorTypedEntry, SetsTheClampedNumberAsOneGestureAndEscapeCancels)
         { "mix", "MIX", 30.0f, "", juce::KeyPress::escapeKey, 30.0f },
     };
 
-    for (const auto& c : cases)
+    for (const auto percent : EditorUnderTest::windowPercents)
     {
-        SCOPED_TRACE (juce::String (c.id) + " <- \"" + c.typed + "\""
-                      + (c.key == juce::KeyPress::escapeKey ? " Escape" : ""));
-        EditorUnderTest e (EditorUnderTest::pageOf (c.id));
-        e.setPlainValue (c.id, c.before);
-        HeadlessWindow window (*e.editor);
-        ParameterEventCounter events (e.parameter (c.id));
-        auto& label = e.label (c.id);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.id) + " <- \"" + c.typed + "\""
+                          + (c.key == juce::KeyPress::escapeKey ? " Escape" : "") + ", " + juce::String (percent)
+                          + " %");
+            EditorUnderTest e (EditorUnderTest::pageOf (c.id), percent);
+            e.setPlainValue (c.id, c.before);
+            HeadlessWindow window (*e.editor);
+            ParameterEventCounter events (e.parameter (c.id));
+            auto& label = e.label (c.id);
 
-        window.click (centreOf (label));
+            window.click (e.onWindow (centreOf (label)));
 
-        auto* textEditor = label.getCurrentTextEditor();
-        ASSERT_NE (textEditor, nullptr);
-        const auto unit = e.parameter (c.id).getLabel();
-        const auto shown = juce::String (e.slider (c.id).getValue(), 2) + " " + (unit.isEmpty() ? "x" : unit);
-        EXPECT_EQ (textEditor->getText(), shown);
-        EXPECT_EQ (textEditor->getHighlightedRegion(), juce::Range<int> (0, shown.length()));
+            auto* textEditor = label.getCurrentTextEditor();
+            ASSERT_NE (textEditor, nullptr);
+            const auto unit = e.parameter (c.id).getLabel();
+            const auto shown = juce::String (e.slider (c.id).getValue(), 2) + " " + (unit.isEmpty() ? "x" : unit);
+            EXPECT_EQ (textEditor->getText(), shown);
+            EXPECT_EQ (textEditor->getHighlightedRegion(), juce::Range<int> (0, shown.length()));
 
-        window.type (c.typed);
-        window.pressKey (c.key);
+            window.type (c.typed);
+            window.pressKey (c.key);
 
-        const auto applied = c.key == juce::KeyPress::returnKey;
-        EXPECT_FALSE (label.isBeingEdited());
-        EXPECT_FLOAT_EQ (e.plainValue (c.id), c.expected);
-        EXPECT_FLOAT_EQ ((float) e.slider (c.id).getValue(), c.expected);
-        EXPECT_EQ (events.valueChanges, applied ? 1 : 0);
-        EXPECT_EQ (events.gestureBegins, applied ? 1 : 0);
-        EXPECT_EQ (events.gestureEnds, applied ? 1 : 0);
-        EXPECT_EQ (label.getText(), c.name);
+            const auto applied = c.key == juce::KeyPress::returnKey;
+            EXPECT_FALSE (label.isBeingEdited());
+            EXPECT_FLOAT_EQ (e.plainValue (c.id), c.expected);
+            EXPECT_FLOAT_EQ ((float) e.slider (c.id).getValue(), c.expected);
+            EXPECT_EQ (events.valueChanges, applied ? 1 : 0);
+            EXPECT_EQ (events.gestureBegins, applied ? 1 : 0);
+            EXPECT_EQ (events.gestureEnds, applied ? 1 : 0);
+            EXPECT_EQ (label.getText(), c.name);
+        }
     }
 }
 
 TEST (EditorDrag, LabelShowsTheValueWhileDraggingAndTheNameAfterRelease)
 {
-    // Positions are relative to the control. Knobs take 250 pixels of vertical travel for their
+    // Positions are relative to the control, in the pixels of the 100 % window; at other sizes the
+    // drag covers the same part of the page. Knobs take 250 pixels of vertical travel for their
     // whole range; a level slider's track runs from x 15 to x 130 and its thumb follows the mouse.
     struct Case
     {
@@ -96,25 +103,28 @@ TEST (EditorDrag, LabelShowsTheValueWhileDraggingAndTheNameAfterRelease)
         { "inputGain", "IN", 0.0f, { 72.5f, 7.5f }, { 5.0f, 7.5f }, "-24.00 dB", -24.0f },
     };
 
-    for (const auto& c : cases)
+    for (const auto percent : EditorUnderTest::windowPercents)
     {
-        SCOPED_TRACE (juce::String (c.id) + " to " + c.shown);
-        EditorUnderTest e (EditorUnderTest::pageOf (c.id));
-        e.setPlainValue (c.id, c.before);
-        HeadlessWindow window (*e.editor);
-        ParameterEventCounter events (e.parameter (c.id));
-        const auto origin = e.slider (c.id).getPosition().toFloat();
-        auto& label = e.label (c.id);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.id) + " to " + c.shown + ", " + juce::String (percent) + " %");
+            EditorUnderTest e (EditorUnderTest::pageOf (c.id), percent);
+            e.setPlainValue (c.id, c.before);
+            HeadlessWindow window (*e.editor);
+            ParameterEventCounter events (e.parameter (c.id));
+            const auto origin = e.slider (c.id).getPosition().toFloat();
+            auto& label = e.label (c.id);
 
-        window.press (origin + c.from);
-        window.dragTo (origin + c.to);
-        EXPECT_EQ (label.getText(), c.shown);
+            window.press (e.onWindow (origin + c.from));
+            window.dragTo (e.onWindow (origin + c.to));
+            EXPECT_EQ (label.getText(), c.shown);
 
-        window.release();
-        EXPECT_EQ (label.getText(), c.name);
-        EXPECT_NEAR (e.plainValue (c.id), c.after, 1.0e-3f);
-        EXPECT_EQ (events.gestureBegins, 1);
-        EXPECT_EQ (events.gestureEnds, 1);
+            window.release();
+            EXPECT_EQ (label.getText(), c.name);
+            EXPECT_NEAR (e.plainValue (c.id), c.after, 1.0e-3f);
+            EXPECT_EQ (events.gestureBegins, 1);
+            EXPECT_EQ (events.gestureEnds, 1);
+        }
     }
 }
 
@@ -176,17 +186,20 @@ TEST (EditorDoubleClick, ReturnsEveryControlToItsParametersDefault)
         { "dampingHiMult", "Mult", 0.9f, 0.5f },
     };
 
-    for (const auto& c : cases)
+    for (const auto percent : EditorUnderTest::windowPercents)
     {
-        SCOPED_TRACE (c.id);
-        EditorUnderTest e (EditorUnderTest::pageOf (c.id));
-        e.setPlainValue (c.id, c.before);
-        HeadlessWindow window (*e.editor);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.id) + ", " + juce::String (percent) + " %");
+            EditorUnderTest e (EditorUnderTest::pageOf (c.id), percent);
+            e.setPlainValue (c.id, c.before);
+            HeadlessWindow window (*e.editor);
 
-        window.doubleClick (centreOf (e.slider (c.id)));
+            window.doubleClick (e.onWindow (centreOf (e.slider (c.id))));
 
-        EXPECT_FLOAT_EQ (e.plainValue (c.id), c.expected);
-        EXPECT_EQ (e.label (c.id).getText(), c.name);
+            EXPECT_FLOAT_EQ (e.plainValue (c.id), c.expected);
+            EXPECT_EQ (e.label (c.id).getText(), c.name);
+        }
     }
 }
 
@@ -228,6 +241,123 @@ TEST (EditorLabels, EachControlIsLabelledWithItsParametersName)
     controls.addArray (EditorUnderTest::advancedControls);
     for (const auto& id : controls)
         EXPECT_EQ (e.label (id).getText(), e.parameter (id).getName (100)) << id;
+}
+
+namespace
+{
+// The bounds of what is drawn in an image: its pixels at least half opaque.
+juce::Rectangle<int> inkBounds (const juce::Image& image)
+{
+    juce::Rectangle<int> ink;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() >= 128)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+    return ink;
+}
+
+struct TextInk
+{
+    juce::Rectangle<int> painted, whole;
+};
+
+// The ink of a label's text as the label paints it at the given scale, and the ink of the same
+// text in the same font with room to spare: alike when the whole text shows at its full size,
+// narrower when it was squeezed or cut short, lower when its top or bottom was clipped.
+TextInk textInk (juce::Label& label, float scale)
+{
+    const auto font = label.getFont();
+    const auto height = font.getHeight();
+    juce::Image roomy (juce::Image::ARGB,
+                       juce::roundToInt (scale * (font.getStringWidthFloat (label.getText()) + 2.0f * height)),
+                       juce::roundToInt (scale * 3.0f * height), true);
+    {
+        juce::Graphics g (roomy);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawSingleLineText (label.getText(), juce::roundToInt (height), juce::roundToInt (2.0f * height));
+    }
+    return { inkBounds (label.createComponentSnapshot (label.getLocalBounds(), false, scale)), inkBounds (roomy) };
+}
+} // namespace
+
+// Each label shows its whole text, the parameter's name or the value a drag to either end of the
+// range shows, large enough to read, inside the window and clear of every other label and control.
+TEST (EditorLabels, ShowTheirWholeTextClearOfEachOtherAtEverySize)
+{
+    // Text that does not fit is squeezed, down to 70 % of its width, and beyond that cut short:
+    // a little squeezing reads, a cut value does not. Ink is measured to a pixel either way.
+    constexpr float leastWidth = 0.8f;
+    constexpr int inkTolerance = 1;
+    constexpr float smallestReadableHeight = 12.0f; // window pixels of the font's height
+
+    for (const auto percent : EditorUnderTest::windowPercents)
+    {
+        for (const int page : { 0, 1 })
+        {
+            SCOPED_TRACE (juce::String (percent) + " %, page " + juce::String (page));
+            EditorUnderTest e (page, percent);
+            HeadlessWindow window (*e.editor);
+            const auto& ids = page == 0 ? EditorUnderTest::frontControls : EditorUnderTest::advancedControls;
+
+            std::vector<juce::Component*> shown { &e.pageButton() };
+            if (page == 0)
+                shown.push_back (&e.presetBox());
+            for (const auto& id : ids)
+            {
+                shown.push_back (&e.slider (id));
+                shown.push_back (&e.label (id));
+            }
+
+            for (const auto& id : ids)
+            {
+                auto& label = e.label (id);
+                const auto area = e.windowArea (label);
+                EXPECT_TRUE (e.editor->getLocalBounds().toFloat().contains (area)) << id << " at " << area.toString();
+                for (const auto* other : shown)
+                {
+                    if (other != &label)
+                    {
+                        EXPECT_FALSE (area.intersects (e.windowArea (*other))) << id << " over " << other->getName();
+                    }
+                }
+
+                const auto scale = area.getHeight() / (float) label.getHeight();
+                EXPECT_GE (label.getFont().getHeight() * scale, smallestReadableHeight) << id;
+
+                const auto expectWhole = [&]
+                {
+                    const auto ink = textInk (label, scale);
+                    EXPECT_GE (ink.painted.getWidth(), leastWidth * (float) ink.whole.getWidth() - inkTolerance)
+                        << id << " shows \"" << label.getText() << "\" " << ink.painted.getWidth() << " of "
+                        << ink.whole.getWidth() << " pixels wide";
+                    EXPECT_GE (ink.painted.getHeight(), ink.whole.getHeight() - inkTolerance)
+                        << id << " shows \"" << label.getText() << "\" " << ink.painted.getHeight() << " of "
+                        << ink.whole.getHeight() << " pixels high";
+                };
+                expectWhole();
+
+                // From the middle of the range to far beyond either end of the control's travel, the
+                // label showing the value.
+                e.parameter (id).setValueNotifyingHost (0.5f);
+                const auto name = label.getText();
+                const auto& slider = e.slider (id);
+                const auto centre = e.windowArea (slider).getCentre();
+                const auto towardsMaximum = slider.getSliderStyle() == juce::Slider::LinearHorizontal
+                                                ? juce::Point<float> (3000.0f, 0.0f)
+                                                : juce::Point<float> (0.0f, -3000.0f);
+                window.press (centre);
+                for (const auto end : { centre - towardsMaximum, centre + towardsMaximum })
+                {
+                    window.dragTo (end);
+                    ASSERT_NE (label.getText(), name) << id;
+                    expectWhole();
+                }
+                window.release();
+            }
+        }
+    }
 }
 
 // A screen reader finds every control of a page by its parameter's name, reads its value with

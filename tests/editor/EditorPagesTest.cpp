@@ -73,6 +73,7 @@ TEST (EditorPages, OpensOnTheStoredPageWithItsPictureControlsAndClickArea)
 
 TEST (EditorPages, AClickInTheCaptionAreaFlipsPageNumAsOneGesture)
 {
+    // Spots in the pixels of the 100 % window; at other sizes the same spot of the page is clicked.
     struct Case
     {
         const char* what;
@@ -92,21 +93,25 @@ TEST (EditorPages, AClickInTheCaptionAreaFlipsPageNumAsOneGesture)
         { "advanced, just right of the area", 1, { 154.0f, 27.0f }, false },
     };
 
-    for (const auto& c : cases)
+    for (const auto percent : EditorUnderTest::windowPercents)
     {
-        SCOPED_TRACE (c.what);
-        EditorUnderTest e (c.startPage);
-        HeadlessWindow window (*e.editor);
-        ParameterEventCounter events (e.parameter ("pageNum"));
+        for (const auto& c : cases)
+        {
+            const auto context = juce::String (c.what) + ", " + juce::String (percent) + " %";
+            SCOPED_TRACE (context);
+            EditorUnderTest e (c.startPage, percent);
+            HeadlessWindow window (*e.editor);
+            ParameterEventCounter events (e.parameter ("pageNum"));
 
-        window.click (c.at);
+            window.click (e.onWindow (c.at));
 
-        const auto expectedPage = c.flips ? 1 - c.startPage : c.startPage;
-        EXPECT_EQ (pageIndex (e), expectedPage);
-        EXPECT_EQ (events.valueChanges, c.flips ? 1 : 0);
-        EXPECT_EQ (events.gestureBegins, c.flips ? 1 : 0);
-        EXPECT_EQ (events.gestureEnds, c.flips ? 1 : 0);
-        expectPageShown (e, expectedPage == 0, c.what);
+            const auto expectedPage = c.flips ? 1 - c.startPage : c.startPage;
+            EXPECT_EQ (pageIndex (e), expectedPage);
+            EXPECT_EQ (events.valueChanges, c.flips ? 1 : 0);
+            EXPECT_EQ (events.gestureBegins, c.flips ? 1 : 0);
+            EXPECT_EQ (events.gestureEnds, c.flips ? 1 : 0);
+            expectPageShown (e, expectedPage == 0, context.toStdString());
+        }
     }
 }
 
@@ -134,7 +139,8 @@ TEST (EditorPages, FollowsEveryChangeOfPageNum)
 
 TEST (EditorLayout, PlacesEveryControlAtHalfItsDesignRectangle)
 {
-    // Editor pixels: design coordinates halved and rounded half to even (655 -> 328, 33 -> 16).
+    // Pixels of the 100 % window: design coordinates halved and rounded half to even (655 -> 328,
+    // 33 -> 16). At other sizes each is where the page picture, scaled with the window, has it.
     struct Case
     {
         const char* id;
@@ -158,20 +164,33 @@ TEST (EditorLayout, PlacesEveryControlAtHalfItsDesignRectangle)
         { "modDepth", { 510, 241, 53, 53 }, { 486, 300, 100, 16 } },
         { "eqHiCut", { 646, 134, 53, 53 }, { 622, 193, 100, 16 } },
         { "eqLoCut", { 646, 241, 53, 53 }, { 622, 300, 100, 16 } },
-        { "inputGain", { 95, 354, 145, 15 }, { 139, 373, 59, 16 } },
-        { "mix", { 326, 354, 145, 15 }, { 371, 373, 59, 16 } },
-        { "outputGain", { 558, 354, 145, 15 }, { 602, 373, 59, 16 } },
+        { "inputGain", { 95, 354, 145, 15 }, { 96, 373, 145, 16 } },
+        { "mix", { 326, 354, 145, 15 }, { 327, 373, 145, 16 } },
+        { "outputGain", { 558, 354, 145, 15 }, { 559, 373, 145, 16 } },
     };
 
-    EditorUnderTest e;
-
-    for (const auto& c : cases)
+    for (const auto percent : EditorUnderTest::windowPercents)
     {
-        EXPECT_EQ (e.slider (c.id).getBounds(), c.control) << c.id;
-        EXPECT_EQ (e.label (c.id).getBounds(), c.label) << c.id;
-    }
+        SCOPED_TRACE (juce::String (percent) + " %");
+        EditorUnderTest e (0, percent);
+        const auto expectAt = [&e] (const juce::Component& component, juce::Rectangle<int> at100Percent)
+        {
+            const auto area = e.windowArea (component);
+            const auto expected = juce::Rectangle<float> (e.onWindow (at100Percent.getTopLeft().toFloat()),
+                                                          e.onWindow (at100Percent.getBottomRight().toFloat()));
+            EXPECT_NEAR (area.getX(), expected.getX(), 0.01f) << component.getName();
+            EXPECT_NEAR (area.getY(), expected.getY(), 0.01f) << component.getName();
+            EXPECT_NEAR (area.getRight(), expected.getRight(), 0.01f) << component.getName();
+            EXPECT_NEAR (area.getBottom(), expected.getBottom(), 0.01f) << component.getName();
+        };
 
-    EXPECT_EQ (e.presetBox().getBounds(), juce::Rectangle<int> (275, 94, 250, 40));
+        for (const auto& c : cases)
+        {
+            expectAt (e.slider (c.id), c.control);
+            expectAt (e.label (c.id), c.label);
+        }
+        expectAt (e.presetBox(), { 275, 94, 250, 40 });
+    }
 }
 
 // The editor takes any size from 75 % to 200 % of its design, proportions kept, and everything in
@@ -181,7 +200,7 @@ TEST (EditorPages, EverythingScalesTogetherFrom75To200Percent)
     // The decay knob's disc at 100 %, and the HI DAMP frame's left edge on the advanced page.
     const juce::Point<float> decayDisc { 400.0f, 221.0f }, hiDampFrameEdge { 204.0f, 300.0f };
 
-    for (const int percent : { 75, 100, 150, 200 })
+    for (const int percent : EditorUnderTest::windowPercents)
     {
         for (const int page : { 0, 1 })
         {

@@ -60,16 +60,27 @@ int EditorUnderTest::pageOf (const juce::String& parameterID)
     return advancedControls.contains (parameterID) ? 1 : 0;
 }
 
-EditorUnderTest::EditorUnderTest (int storedPage)
+EditorUnderTest::EditorUnderTest (int storedPage, int storedPercent) : percent (storedPercent)
 {
     auto& page = parameter ("pageNum");
     page.setValueNotifyingHost (page.convertTo0to1 ((float) storedPage));
+    processor.setEditorScale ((float) storedPercent / 100.0f);
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
 
     if (dynamic_cast<SolvanePlateAudioProcessorEditor*> (created.get()) == nullptr)
         throw std::runtime_error ("createEditor did not return the plug-in's editor");
 
     editor.reset (static_cast<SolvanePlateAudioProcessorEditor*> (created.release()));
+}
+
+juce::Rectangle<float> EditorUnderTest::windowArea (const juce::Component& component) const
+{
+    return editor->getLocalArea (&component, component.getLocalBounds().toFloat());
+}
+
+juce::Point<float> EditorUnderTest::onWindow (juce::Point<float> at100Percent) const
+{
+    return at100Percent * ((float) percent / 100.0f);
 }
 
 juce::RangedAudioParameter& EditorUnderTest::parameter (const juce::String& parameterID) const

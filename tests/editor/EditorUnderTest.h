@@ -3,14 +3,25 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include <array>
 #include <memory>
 
 // A processor with its editor open; the editor's controls are found by their component names.
 class EditorUnderTest
 {
 public:
-    // The page is stored before the editor opens, as a restored project would have it.
-    explicit EditorUnderTest (int storedPage = 0);
+    // The page and the window size, in percent of the design, are stored before the editor opens,
+    // as a restored project would have them.
+    explicit EditorUnderTest (int storedPage = 0, int storedPercent = 100);
+
+    // Window sizes a geometric check runs at: the smallest, the design, and two larger ones, one
+    // of them between whole multiples.
+    static constexpr std::array<int, 4> windowPercents { 75, 100, 150, 200 };
+
+    // Where a component is in the window, in window pixels, as it is drawn and takes the mouse.
+    juce::Rectangle<float> windowArea (const juce::Component&) const;
+    // A spot of the page given in the pixels of the 100 % window, in the window as it was opened.
+    juce::Point<float> onWindow (juce::Point<float> at100Percent) const;
 
     juce::RangedAudioParameter& parameter (const juce::String& parameterID) const;
     float plainValue (const juce::String& parameterID) const;
@@ -29,6 +40,7 @@ public:
     static const juce::StringArray frontControls, advancedControls;
     static int pageOf (const juce::String& parameterID);
 
+    const int percent;
     SolvanePlateAudioProcessor processor;
     std::unique_ptr<SolvanePlateAudioProcessorEditor> editor;
 };
