@@ -749,6 +749,8 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
         { { "-o", out, "--", "-x.wav" }, "/-x.wav': no such file" },
         { { in, "-o", out, "--preset", "Cathedral" }, "unknown preset 'Cathedral'; the presets are Classic Plate S," },
         { { in, "-o", out, "--preset", "27" }, "unknown preset '27'" },
+        { { in, "-o", out, "--preset", "-1" }, "unknown preset '-1'" },
+        { { in, "-o", out, "--preset", "2.5" }, "unknown preset '2.5'" },
         { { in, "-o", out, "--preset", "1e1" }, "unknown preset '1e1'" },
         { { in, "-o", out, "--preset", "Dark\nPlate L" }, "unknown preset 'Dark\\nPlate L'" },
         { { in, "-o", out, "--preset", unknownPreset }, "unknown preset 'Réverbe'; the presets are" },
@@ -775,12 +777,16 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
         { { in, "-o", folder.getFullPathName() }, "': it is a folder" },
         { { in, "--block", "0" }, "--block expects a whole number of samples from 1 to 65536" },
         { { in, "--block", "65537" }, "--block expects a whole number of samples from 1 to 65536" },
+        { { in, "--block", "64.5" }, "--block expects a whole number of samples from 1 to 65536" },
         { { in, "--block", "0x100" }, "--block expects a plain decimal number, not '0x100'" },
         { { in, "--tail", "2e14" }, "--tail expects a plain decimal number, not '2e14'" },
         { { in, "--tail", "inf" }, "--tail expects a plain decimal number, not 'inf'" },
         { { in, "--tail", "200000000000000" }, "--tail expects a length in seconds from 0 to 600" },
         { { in, "--tail", "-1" }, "--tail expects a length in seconds from 0 to 600" },
+        { { in, "--tail", "600.001" }, "--tail expects a length in seconds from 0 to 600" },
         { { in, "--format", "int16" }, "--format expects int24 or float32" },
+        { { in, "--format", "float" }, "--format expects int24 or float32, not 'float'" },
+        { { in, "--format=" }, "--format expects int24 or float32, not ''" },
     };
 
     for (const auto& c : cases)
@@ -827,6 +833,54 @@ TEST_F (RenderToolTest, EveryParameterTakesBothEndsOfItsRangeAndNothingBeyond)
             EXPECT_TRUE (refused.output.contains (setting (beyond) + " is out of range: " + parameter.id + " takes "))
                 << refused.output;
         }
+    }
+}
+
+TEST_F (RenderToolTest, EveryOptionTakesBothEndsOfItsRange)
+{
+    // Each option's first and last accepted values render in full; the values just beyond them,
+    // and fractions where a whole number is meant, are among the refused arguments above. The
+    // input is longer than the largest block, so that one whole block of it is processed.
+    constexpr double sampleRate = 8000;
+    constexpr int frames = 65536 + 1000;
+    const auto input = file ("in.wav");
+    writeAudio (input, noise (1, frames, 16), sampleRate, 16);
+    const auto output = file ("out.wav");
+
+    struct Case
+    {
+        juce::StringArray options;
+        double tailSeconds;
+        bool floatOutput; // 32-bit floating-point samples rather than 24-bit integers
+    };
+    const Case cases[] = {
+        { { "--tail", "0" }, 0, false },
+        { { "--tail", "600" }, 600, false },
+        { { "--block", "1", "--tail", "0" }, 0, false },
+        { { "--block", "65536", "--tail", "0" }, 0, false },
+        { { "--preset", "0", "--tail", "0" }, 0, false },
+        { { "--preset", "26", "--tail", "0" }, 0, false },
+        { { "--preset", "CLASSIC PLATE S", "--tail", "0" }, 0, false },
+        { { "--preset", "lo-fi plate l", "--tail", "0" }, 0, false },
+        { { "--format", "int24", "--tail", "0" }, 0, false },
+        { { "--format", "float32", "--tail", "0" }, 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options.joinIntoString (" "));
+        auto arguments = juce::StringArray { input.getFullPathName(), "-o", output.getFullPathName() };
+        arguments.addArray (c.options);
+        const auto result = runRenderer (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const std::unique_ptr<juce::AudioFormatReader> written (
+            juce::WavAudioFormat().createReaderFor (output.createInputStream().release(), true));
+        ASSERT_NE (written, nullptr);
+        EXPECT_EQ (written->lengthInSamples, frames + (juce::int64) (c.tailSeconds * sampleRate));
+        EXPECT_EQ (written->numChannels, 2u);
+        EXPECT_EQ (written->bitsPerSample, c.floatOutput ? 32u : 24u);
+        EXPECT_EQ (written->usesFloatingPointData, c.floatOutput);
     }
 }
 
