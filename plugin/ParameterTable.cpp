@@ -42,101 +42,146 @@ bool readLeadingNumber (const juce::String& text, double& number, int& end)
     end = i;
     return true;
 }
-} // namespace
 
-const std::array<ParameterSpec, ParameterTable::count>& ParameterTable::all()
+juce::StringArray presetNames()
 {
-    static const std::array<ParameterSpec, count> table { {
-        { "verbAlgo", "Algorithm", Kind::choice, 0.0f, 26.0f, 0.0f, "", 0 },
-        { "focusStrength", "Strength", Kind::continuous, 0.0f, 100.0f, 0.0f, "%", 0 },
-        { "focusRecovery", "Recovery", Kind::continuous, 10.0f, 1200.0f, 150.0f, "ms", 0 },
-        { "preDelay", "PreDelay", Kind::continuous, 0.0f, 250.0f, 0.0f, "ms", 1 },
-        { "decay", "Decay", Kind::continuous, 0.1f, 12.0f, 1.5f, "s", 2 },
-        { "diffusion", "Diffuse", Kind::continuous, 0.0f, 100.0f, 60.0f, "%", 0 },
-        { "colorAir", "Air", Kind::continuous, 0.0f, 100.0f, 0.0f, "%", 0 },
-        { "colorWarmth", "Warmth", Kind::continuous, 0.0f, 100.0f, 0.0f, "%", 0 },
-        { "roomSize", "Space Size", Kind::continuous, 0.0f, 100.0f, 50.0f, "%", 0 },
-        { "width", "Space Width", Kind::continuous, 0.0f, 100.0f, 100.0f, "%", 0 },
-        { "dampingHiFreq", "Freq", Kind::continuous, 1000.0f, 20000.0f, 6000.0f, "Hz", 0 },
-        { "dampingHiMult", "Mult", Kind::continuous, 0.0f, 1.0f, 0.5f, "", 2 },
-        { "dampingLoFreq", "Freq", Kind::continuous, 20.0f, 1000.0f, 200.0f, "Hz", 0 },
-        { "dampingLoMult", "Mult", Kind::continuous, 0.0f, 1.0f, 0.3f, "", 2 },
-        { "modRate", "Rate", Kind::continuous, 0.02f, 5.0f, 0.2f, "Hz", 2 },
-        { "modDepth", "Depth", Kind::continuous, 0.0f, 100.0f, 40.0f, "%", 0 },
-        { "eqHiCut", "HiCut", Kind::continuous, 1000.0f, 20000.0f, 12000.0f, "Hz", 0 },
-        { "eqLoCut", "LoCut", Kind::continuous, 20.0f, 1000.0f, 100.0f, "Hz", 0 },
-        { "earlySend", "ER Send", Kind::continuous, 0.0f, 1.0f, 0.7f, "", 2 },
-        { "earlyLvl", "ER Lvl", Kind::continuous, 0.0f, 1.0f, 0.7f, "", 2 },
-        { "lateLvl", "Late Lvl", Kind::continuous, 0.0f, 1.0f, 0.9f, "", 2 },
-        { "inHiCut", "In Hi-Cut", Kind::continuous, 1000.0f, 20000.0f, 20000.0f, "Hz", 0 },
-        { "inLoCut", "In Lo-Cut", Kind::continuous, 20.0f, 1000.0f, 20.0f, "Hz", 0 },
-        { "inputGain", "IN", Kind::continuous, -24.0f, 24.0f, 0.0f, "dB", 1 },
-        { "mix", "MIX", Kind::continuous, 0.0f, 100.0f, 100.0f, "%", 0 },
-        { "outputGain", "OUT", Kind::continuous, -24.0f, 24.0f, 0.0f, "dB", 1 },
-        { "pageNum", "Page", Kind::choice, 0.0f, 1.0f, 0.0f, "", 0 },
-        { "inDamp", "_i_0001", Kind::engineOnly, 0.0f, 1.0f, 1.0f, "", 3 },
-        { "tankDamp", "_i_0002", Kind::engineOnly, 0.0f, 1.0f, 1.0f, "", 3 },
-        { "outDamp", "_i_0003", Kind::engineOnly, 0.0f, 1.0f, 1.0f, "", 3 },
-        { "dcCut", "_i_0004", Kind::engineOnly, 5.0f, 200.0f, 5.0f, "", 3 },
-        { "spinDiff", "_i_0005", Kind::engineOnly, 0.0f, 0.5f, 0.1f, "", 3 },
-        { "spinLim", "_i_0006", Kind::engineOnly, 0.0f, 10.0f, 2.5f, "", 3 },
-        { "wander", "_i_0007", Kind::engineOnly, 0.0f, 1.0f, 0.0f, "", 3 },
-    } };
-    return table;
-}
-
-juce::StringArray ParameterTable::choicesOf (const ParameterSpec& spec)
-{
-    if (juce::String (spec.id) == "pageNum")
-        return { "Front", "Advanced" };
-
     juce::StringArray names;
     for (const auto& preset : PlatePresets::all())
         names.add (preset.name);
     return names;
 }
+} // namespace
+
+ParameterSpec ParameterSpec::continuous (const char* id, const char* name, float minimum, float maximum,
+                                         float defaultValue, const char* unit, int decimals)
+{
+    return { id, name, Kind::continuous, minimum, maximum, defaultValue, unit, decimals, {} };
+}
+
+ParameterSpec ParameterSpec::toggle (const char* id, const char* name, bool defaultOn)
+{
+    return { id, name, Kind::toggle, 0.0f, 1.0f, defaultOn ? 1.0f : 0.0f, "", 0, { "Off", "On" } };
+}
+
+ParameterSpec ParameterSpec::choice (const char* id, const char* name, juce::StringArray items, int defaultIndex)
+{
+    const auto last = (float) (items.size() - 1);
+    return { id, name, Kind::choice, 0.0f, last, (float) defaultIndex, "", 0, std::move (items) };
+}
+
+ParameterSpec ParameterSpec::hiddenFromAutomation() const
+{
+    auto hidden = *this;
+    hidden.meta = true;
+    return hidden;
+}
+
+const std::array<ParameterSpec, ParameterTable::count>& ParameterTable::all()
+{
+    using P = ParameterSpec;
+    // Set only by the presets; the names keep them anonymous in hosts that show meta parameters.
+    const auto engineOnly = [] (const char* id, const char* name, float minimum, float maximum, float defaultValue)
+    { return P::continuous (id, name, minimum, maximum, defaultValue, "", 3).hiddenFromAutomation(); };
+
+    static const std::array<ParameterSpec, count> table { {
+        P::choice ("verbAlgo", "Algorithm", presetNames(), 0).hiddenFromAutomation(),
+        P::continuous ("focusStrength", "Strength", 0.0f, 100.0f, 0.0f, "%", 0),
+        P::continuous ("focusRecovery", "Recovery", 10.0f, 1200.0f, 150.0f, "ms", 0),
+        P::continuous ("preDelay", "PreDelay", 0.0f, 250.0f, 0.0f, "ms", 1),
+        P::continuous ("decay", "Decay", 0.1f, 12.0f, 1.5f, "s", 2),
+        P::continuous ("diffusion", "Diffuse", 0.0f, 100.0f, 60.0f, "%", 0),
+        P::continuous ("colorAir", "Air", 0.0f, 100.0f, 0.0f, "%", 0),
+        P::continuous ("colorWarmth", "Warmth", 0.0f, 100.0f, 0.0f, "%", 0),
+        P::continuous ("roomSize", "Space Size", 0.0f, 100.0f, 50.0f, "%", 0),
+        P::continuous ("width", "Space Width", 0.0f, 100.0f, 100.0f, "%", 0),
+        P::continuous ("dampingHiFreq", "Freq", 1000.0f, 20000.0f, 6000.0f, "Hz", 0),
+        P::continuous ("dampingHiMult", "Mult", 0.0f, 1.0f, 0.5f, "", 2),
+        P::continuous ("dampingLoFreq", "Freq", 20.0f, 1000.0f, 200.0f, "Hz", 0),
+        P::continuous ("dampingLoMult", "Mult", 0.0f, 1.0f, 0.3f, "", 2),
+        P::continuous ("modRate", "Rate", 0.02f, 5.0f, 0.2f, "Hz", 2),
+        P::continuous ("modDepth", "Depth", 0.0f, 100.0f, 40.0f, "%", 0),
+        P::continuous ("eqHiCut", "HiCut", 1000.0f, 20000.0f, 12000.0f, "Hz", 0),
+        P::continuous ("eqLoCut", "LoCut", 20.0f, 1000.0f, 100.0f, "Hz", 0),
+        P::continuous ("earlySend", "ER Send", 0.0f, 1.0f, 0.7f, "", 2),
+        P::continuous ("earlyLvl", "ER Lvl", 0.0f, 1.0f, 0.7f, "", 2),
+        P::continuous ("lateLvl", "Late Lvl", 0.0f, 1.0f, 0.9f, "", 2),
+        P::continuous ("inHiCut", "In Hi-Cut", 1000.0f, 20000.0f, 20000.0f, "Hz", 0),
+        P::continuous ("inLoCut", "In Lo-Cut", 20.0f, 1000.0f, 20.0f, "Hz", 0),
+        P::continuous ("inputGain", "IN", -24.0f, 24.0f, 0.0f, "dB", 1),
+        P::continuous ("mix", "MIX", 0.0f, 100.0f, 100.0f, "%", 0),
+        P::continuous ("outputGain", "OUT", -24.0f, 24.0f, 0.0f, "dB", 1),
+        P::choice ("pageNum", "Page", { "Front", "Advanced" }, 0).hiddenFromAutomation(),
+        engineOnly ("inDamp", "_i_0001", 0.0f, 1.0f, 1.0f),
+        engineOnly ("tankDamp", "_i_0002", 0.0f, 1.0f, 1.0f),
+        engineOnly ("outDamp", "_i_0003", 0.0f, 1.0f, 1.0f),
+        engineOnly ("dcCut", "_i_0004", 5.0f, 200.0f, 5.0f),
+        engineOnly ("spinDiff", "_i_0005", 0.0f, 0.5f, 0.1f),
+        engineOnly ("spinLim", "_i_0006", 0.0f, 10.0f, 2.5f),
+        engineOnly ("wander", "_i_0007", 0.0f, 1.0f, 0.0f),
+    } };
+    return table;
+}
+
+const ParameterSpec* ParameterTable::find (const juce::String& id)
+{
+    for (const auto& spec : all())
+        if (id == spec.id)
+            return &spec;
+    return nullptr;
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout ParameterTable::createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
     for (const auto& spec : all())
-    {
-        const auto toText = [&spec] (float value, int) { return textOf (spec, value); };
-        const auto fromText = [&spec] (const juce::String& text) { return valueOf (spec, text); };
-        const juce::ParameterID id { spec.id, 1 };
+        layout.add (createParameter (spec));
+    return layout;
+}
 
-        if (spec.kind == Kind::choice)
-        {
-            layout.add (std::make_unique<juce::AudioParameterChoice> (
-                id, spec.name, choicesOf (spec), (int) spec.defaultValue,
+std::unique_ptr<juce::RangedAudioParameter> ParameterTable::createParameter (const ParameterSpec& spec)
+{
+    const auto toText = [spec] (float value, int) { return textOf (spec, value); };
+    const auto fromText = [spec] (const juce::String& text) { return valueOf (spec, text); };
+    const juce::ParameterID id { spec.id, 1 };
+
+    switch (spec.kind)
+    {
+        case Kind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (
+                id, spec.name, spec.defaultValue >= 0.5f,
+                juce::AudioParameterBoolAttributes()
+                    .withMeta (spec.meta)
+                    .withStringFromValueFunction ([toText] (bool on, int length)
+                                                  { return toText (on ? 1.0f : 0.0f, length); })
+                    .withValueFromStringFunction ([fromText] (const juce::String& text)
+                                                  { return fromText (text) >= 0.5f; }));
+
+        case Kind::choice:
+            return std::make_unique<juce::AudioParameterChoice> (
+                id, spec.name, spec.items, (int) spec.defaultValue,
                 juce::AudioParameterChoiceAttributes()
-                    .withMeta (true)
+                    .withMeta (spec.meta)
                     .withStringFromValueFunction ([toText] (int index, int length)
                                                   { return toText ((float) index, length); })
                     .withValueFromStringFunction ([fromText] (const juce::String& text)
-                                                  { return (int) fromText (text); })));
-            continue;
-        }
+                                                  { return (int) fromText (text); }));
 
-        auto attributes = juce::AudioParameterFloatAttributes()
-                              .withLabel (spec.unit)
-                              .withStringFromValueFunction (toText)
-                              .withValueFromStringFunction (fromText);
-        if (spec.kind == Kind::engineOnly)
-            attributes = attributes.withMeta (true);
-
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
-            id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum), spec.defaultValue, attributes));
+        case Kind::continuous: break;
     }
 
-    return layout;
+    return std::make_unique<juce::AudioParameterFloat> (
+        id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum), spec.defaultValue,
+        juce::AudioParameterFloatAttributes()
+            .withLabel (spec.unit)
+            .withMeta (spec.meta)
+            .withStringFromValueFunction (toText)
+            .withValueFromStringFunction (fromText));
 }
 
 juce::String ParameterTable::textOf (const ParameterSpec& spec, float plainValue)
 {
-    if (spec.kind == Kind::choice)
-        return choicesOf (spec)[juce::roundToInt (plainValue)];
+    if (spec.kind != Kind::continuous)
+        return spec.items[juce::roundToInt (plainValue)];
 
     const juce::String unit (spec.unit);
     if (unit == "Hz" && plainValue >= 1000.0f)
@@ -152,12 +197,11 @@ float ParameterTable::valueOf (const ParameterSpec& spec, const juce::String& ty
 {
     const auto text = typed.replace (minusSign, "-").trim();
 
-    if (spec.kind == Kind::choice)
+    if (spec.kind != Kind::continuous)
     {
-        const auto choices = choicesOf (spec);
-        for (int i = 0; i < choices.size(); ++i)
-            if (text.equalsIgnoreCase (choices[i]))
-                return (float) i;
+        const auto index = spec.items.indexOf (text, true);
+        if (index >= 0)
+            return (float) index;
     }
 
     double number = 0.0;

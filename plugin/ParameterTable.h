@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 // Every parameter of the plug-in, declared once. The host's parameter list, the audio thread's
 // value handles, the presets, the editor's controls and the renderer's list all come from here;
@@ -11,8 +12,8 @@
 enum class ParameterKind
 {
     continuous, // a knob or slider with a unit
-    choice,     // one of a list of names; its plain value is the index
-    engineOnly, // set only by the presets, hidden from automation lists
+    toggle,     // a switch, off or on; its plain value is 0 or 1
+    choice,     // one of its own list of items; its plain value is the index
 };
 
 struct ParameterSpec
@@ -21,8 +22,18 @@ struct ParameterSpec
     const char* name;
     ParameterKind kind;
     float minimum, maximum, defaultValue;
-    const char* unit; // as hosts show it beside the value; empty for a plain factor
-    int decimals;     // of the value text
+    const char* unit;        // as hosts show it beside the value; empty for a plain factor
+    int decimals;            // of the value text
+    juce::StringArray items; // the texts of a switch's or a choice's values, in index order
+    bool meta = false;       // hosts keep it out of their automation lists
+
+    static ParameterSpec continuous (const char* id, const char* name, float minimum, float maximum, float defaultValue,
+                                     const char* unit, int decimals);
+    static ParameterSpec toggle (const char* id, const char* name, bool defaultOn);
+    static ParameterSpec choice (const char* id, const char* name, juce::StringArray items, int defaultIndex);
+
+    // Set only by the presets, or steering other parameters rather than the sound.
+    ParameterSpec hiddenFromAutomation() const;
 };
 
 // Indices into the table, for the handles the audio thread reads.
@@ -72,14 +83,15 @@ public:
     static const std::array<ParameterSpec, count>& all();
     static const ParameterSpec& spec (Parameter parameter) { return all()[(size_t) parameter]; }
 
-    // The names a choice parameter offers, in index order.
-    static juce::StringArray choicesOf (const ParameterSpec&);
+    static const ParameterSpec* find (const juce::String& id);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    static std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterSpec&);
 
     // The readable value hosts show ("150 Hz", "2.40 s", "30 %", "−3.0 dB", "Classic Plate S"),
     // and the plain value a typed text stands for: with or without its unit, "k" for thousands,
-    // a choice by its name or index. Text without a number reads as 0, which callers clamp.
+    // a switch or a choice by its item's name or its index. Text without a number reads as 0,
+    // which callers clamp.
     static juce::String textOf (const ParameterSpec&, float plainValue);
     static float valueOf (const ParameterSpec&, const juce::String& text);
 };

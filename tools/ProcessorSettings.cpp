@@ -14,11 +14,14 @@ juce::String formatValue (float value)
     return juce::String (value, 4).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
 
-juce::String unitOf (const juce::RangedAudioParameter& parameter)
+bool takesWholeNumbers (const ParameterSpec& spec)
 {
-    if (dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr)
-        return "index";
-    return parameter.getLabel();
+    return spec.kind != ParameterKind::continuous;
+}
+
+juce::String unitOf (const ParameterSpec& spec)
+{
+    return takesWholeNumbers (spec) ? "index" : spec.unit;
 }
 
 juce::String allPresetNames()
@@ -27,6 +30,18 @@ juce::String allPresetNames()
     for (const auto& preset : PlatePresets::all())
         names.add (preset.name);
     return names.joinIntoString (", ");
+}
+
+// What each index of a switch or a choice stands for.
+juce::String itemsOf (const ParameterSpec& spec)
+{
+    if (spec.items == ParameterTable::spec (Parameter::verbAlgo).items)
+        return "(the presets above)";
+
+    juce::StringArray numbered;
+    for (int i = 0; i < spec.items.size(); ++i)
+        numbered.add (juce::String (i) + "=" + spec.items[i]);
+    return "(" + numbered.joinIntoString (", ") + ")";
 }
 } // namespace
 
@@ -59,9 +74,8 @@ void ProcessorSettings::loadPreset (int index)
 
 void ProcessorSettings::set (const juce::String& parameterId, const juce::String& valueText)
 {
-    auto& target = parameter (parameterId);
-    const auto& range = target.getNormalisableRange();
-    const auto isChoice = dynamic_cast<juce::AudioParameterChoice*> (&target) != nullptr;
+    const auto& spec = specOf (parameterId);
+    const auto isWhole = takesWholeNumbers (spec);
 
     const auto parsed = parsePlainDecimal (valueText);
     if (! parsed)
@@ -73,11 +87,12 @@ void ProcessorSettings::set (const juce::String& parameterId, const juce::String
                            ? (float) *parsed
                            : (*parsed < 0 ? -1.0f : 1.0f) * std::numeric_limits<float>::infinity();
 
-    if (value < range.start || value > range.end || (isChoice && value != std::floor (value)))
+    if (value < spec.minimum || value > spec.maximum || (isWhole && value != std::floor (value)))
         fail (parameterId + "=" + valueText + " is out of range: " + parameterId + " takes "
-              + (isChoice ? "a whole number from " : "") + formatValue (range.start) + " to " + formatValue (range.end)
-              + (unitOf (target).isEmpty() || isChoice ? "" : " " + unitOf (target)));
+              + (isWhole ? "a whole number from " : "") + formatValue (spec.minimum) + " to "
+              + formatValue (spec.maximum) + (unitOf (spec).isEmpty() || isWhole ? "" : " " + unitOf (spec)));
 
+    auto& target = *processor.valueTreeState.getParameter (spec.id);
     target.setValueNotifyingHost (target.convertTo0to1 (value));
 }
 
@@ -93,26 +108,16 @@ juce::String ProcessorSettings::describe() const
          << juce::String ("Range").paddedRight (' ', 18) << juce::String ("Default").paddedRight (' ', 10)
          << juce::String ("Start").paddedRight (' ', 10) << "Unit\n";
 
-    for (auto* base : processor.getParameters())
+    for (const auto& spec : ParameterTable::all())
     {
-        const auto* p = dynamic_cast<juce::RangedAudioParameter*> (base);
-        if (p == nullptr)
-            continue;
-
-        const auto& range = p->getNormalisableRange();
+        const auto* p = processor.valueTreeState.getParameter (spec.id);
         juce::String line;
-        line << "  " << p->getParameterID().paddedRight (' ', 15) << p->getName (64).paddedRight (' ', 13)
-             << (formatValue (range.start) + " .. " + formatValue (range.end)).paddedRight (' ', 18)
-             << formatValue (p->convertFrom0to1 (p->getDefaultValue())).paddedRight (' ', 10)
-             << formatValue (p->convertFrom0to1 (p->getValue())).paddedRight (' ', 10) << unitOf (*p);
-
-        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (p))
-        {
-            juce::StringArray numbered;
-            for (int i = 0; i < choice->choices.size(); ++i)
-                numbered.add (juce::String (i) + "=" + choice->choices[i]);
-            line << (choice->choices.size() > 4 ? " (the presets above)" : " (" + numbered.joinIntoString (", ") + ")");
-        }
+        line << "  " << juce::String (spec.id).paddedRight (' ', 15) << juce::String (spec.name).paddedRight (' ', 13)
+             << (formatValue (spec.minimum) + " .. " + formatValue (spec.maximum)).paddedRight (' ', 18)
+             << formatValue (spec.defaultValue).paddedRight (' ', 10)
+             << formatValue (p->convertFrom0to1 (p->getValue())).paddedRight (' ', 10) << unitOf (spec);
+        if (takesWholeNumbers (spec))
+            line << " " << itemsOf (spec);
         text << line.trimEnd() << "\n";
     }
 
@@ -125,14 +130,13 @@ juce::String ProcessorSettings::describe() const
     return text;
 }
 
-juce::RangedAudioParameter& ProcessorSettings::parameter (const juce::String& id) const
+const ParameterSpec& ProcessorSettings::specOf (const juce::String& id)
 {
-    if (auto* found = processor.valueTreeState.getParameter (id))
-        return *found;
+    if (const auto* spec = ParameterTable::find (id))
+        return *spec;
 
     juce::StringArray ids;
-    for (auto* base : processor.getParameters())
-        if (const auto* p = dynamic_cast<juce::RangedAudioParameter*> (base))
-            ids.add (p->getParameterID());
+    for (const auto& spec : ParameterTable::all())
+        ids.add (spec.id);
     fail ("unknown parameter ID " + quoted (id) + "; the IDs are " + ids.joinIntoString (", "));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterTable.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,7 +24,7 @@ public:
     juce::String describe() const;
 
 private:
-    juce::RangedAudioParameter& parameter (const juce::String& id) const;
+    static const ParameterSpec& specOf (const juce::String& id);
 
     SolvanePlateAudioProcessor& processor;
 };

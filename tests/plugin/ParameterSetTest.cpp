@@ -1,6 +1,13 @@
+#include "ParameterTable.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
+
+// Found by the test framework beside the enum, so that a wrong kind reads as its name.
+static void PrintTo (ParameterKind kind, std::ostream* out)
+{
+    *out << (kind == ParameterKind::toggle ? "switch" : kind == ParameterKind::choice ? "choice" : "continuous");
+}
 
 namespace
 {
@@ -58,7 +65,147 @@ juce::String idOf (juce::AudioProcessorParameter* p)
 {
     return dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->getParameterID();
 }
+
+ParameterKind kindOf (const juce::RangedAudioParameter& p)
+{
+    if (dynamic_cast<const juce::AudioParameterBool*> (&p) != nullptr)
+        return ParameterKind::toggle;
+    if (dynamic_cast<const juce::AudioParameterChoice*> (&p) != nullptr)
+        return ParameterKind::choice;
+    EXPECT_NE (dynamic_cast<const juce::AudioParameterFloat*> (&p), nullptr) << p.getParameterID();
+    return ParameterKind::continuous;
+}
+
+// A switch or a choice: one step per item, each index shown as its item, and each item typed
+// back (in any case) as its index, even where it starts with a number, as "1/16" does.
+void expectOffersItems (const juce::RangedAudioParameter& p, const juce::StringArray& items)
+{
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&p))
+    {
+        EXPECT_EQ (choice->choices.joinIntoString ("|"), items.joinIntoString ("|"));
+    }
+    EXPECT_EQ (p.getNumSteps(), items.size());
+
+    for (int index = 0; index < items.size(); ++index)
+    {
+        EXPECT_EQ (p.getText (p.convertTo0to1 ((float) index), 100), items[index]) << index;
+        EXPECT_EQ (p.convertFrom0to1 (p.getValueForText (items[index].toUpperCase())), (float) index) << items[index];
+    }
+}
 } // namespace
+
+// The audio thread and the editor reach a parameter by its enumerator, hosts and saved projects by
+// its ID: each enumerator must name the row at its own index.
+TEST (ParameterSet, EachEnumeratorIndexesTheRowOfItsOwnId)
+{
+    struct Enumerator
+    {
+        Parameter parameter;
+        const char* id;
+    };
+#define ENUMERATOR(name)       \
+    {                          \
+        Parameter::name, #name \
+    }
+    const Enumerator enumerators[] = {
+        ENUMERATOR (verbAlgo),      ENUMERATOR (focusStrength), ENUMERATOR (focusRecovery), ENUMERATOR (preDelay),
+        ENUMERATOR (decay),         ENUMERATOR (diffusion),     ENUMERATOR (colorAir),      ENUMERATOR (colorWarmth),
+        ENUMERATOR (roomSize),      ENUMERATOR (width),         ENUMERATOR (dampingHiFreq), ENUMERATOR (dampingHiMult),
+        ENUMERATOR (dampingLoFreq), ENUMERATOR (dampingLoMult), ENUMERATOR (modRate),       ENUMERATOR (modDepth),
+        ENUMERATOR (eqHiCut),       ENUMERATOR (eqLoCut),       ENUMERATOR (earlySend),     ENUMERATOR (earlyLvl),
+        ENUMERATOR (lateLvl),       ENUMERATOR (inHiCut),       ENUMERATOR (inLoCut),       ENUMERATOR (inputGain),
+        ENUMERATOR (mix),           ENUMERATOR (outputGain),    ENUMERATOR (pageNum),       ENUMERATOR (inDamp),
+        ENUMERATOR (tankDamp),      ENUMERATOR (outDamp),       ENUMERATOR (dcCut),         ENUMERATOR (spinDiff),
+        ENUMERATOR (spinLim),       ENUMERATOR (wander),
+    };
+#undef ENUMERATOR
+    ASSERT_EQ ((int) std::size (enumerators), ParameterTable::count);
+
+    for (const auto& e : enumerators)
+    {
+        SCOPED_TRACE (e.id);
+        const auto index = (size_t) e.parameter;
+        ASSERT_LT (index, ParameterTable::all().size());
+        EXPECT_STREQ (ParameterTable::all()[index].id, e.id);
+        EXPECT_STREQ (expectedParameters[index].id, e.id);
+    }
+}
+
+// Each row becomes the host parameter of its kind, and a switch or a choice offers its own row's
+// items, not another row's.
+TEST (ParameterSet, EveryRowBecomesAHostParameterOfItsKindOfferingItsOwnItems)
+{
+    SolvanePlateAudioProcessor processor;
+    for (const auto& spec : ParameterTable::all())
+    {
+        SCOPED_TRACE (spec.id);
+        const auto* p = processor.valueTreeState.getParameter (spec.id);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (kindOf (*p), spec.kind);
+        EXPECT_EQ (p->isMetaParameter(), spec.meta);
+        if (spec.kind != ParameterKind::continuous)
+            expectOffersItems (*p, spec.items);
+    }
+}
+
+// Rows of the kinds the coming controls take, built the way the table builds its own.
+TEST (ParameterSet, SwitchAndChoiceRowsBecomeBoolAndChoiceParametersWithTheirTexts)
+{
+    const juce::StringArray notes { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2" };
+    struct Typed
+    {
+        const char* text;
+        float plain;
+    };
+    struct Case
+    {
+        const char* label;
+        ParameterSpec spec;
+        ParameterKind kind;
+        juce::StringArray texts;
+        float defaultValue;
+        bool meta;
+        std::vector<Typed> typed;
+    };
+    const Case cases[] = {
+        { "switch, off",
+          ParameterSpec::toggle ("freezeTest", "Freeze", false),
+          ParameterKind::toggle,
+          { "Off", "On" },
+          0.0f,
+          false,
+          { { "on", 1.0f }, { "1", 1.0f }, { "0", 0.0f } } },
+        { "switch, on, hidden",
+          ParameterSpec::toggle ("syncTest", "Sync", true).hiddenFromAutomation(),
+          ParameterKind::toggle,
+          { "Off", "On" },
+          1.0f,
+          true,
+          { { "off", 0.0f }, { "On", 1.0f } } },
+        { "note choice",
+          ParameterSpec::choice ("noteTest", "Note", notes, 3),
+          ParameterKind::choice,
+          notes,
+          3.0f,
+          false,
+          { { "1/2", 5.0f }, { "1/64", 0.0f }, { "4", 4.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto p = ParameterTable::createParameter (c.spec);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (kindOf (*p), c.kind);
+        EXPECT_EQ (p->getParameterID(), c.spec.id);
+        EXPECT_EQ (p->getName (100), c.spec.name);
+        EXPECT_EQ (p->isMetaParameter(), c.meta);
+        EXPECT_EQ (p->convertFrom0to1 (p->getDefaultValue()), c.defaultValue);
+        expectOffersItems (*p, c.texts);
+        for (const auto& t : c.typed)
+            EXPECT_EQ (p->convertFrom0to1 (p->getValueForText (t.text)), t.plain) << t.text;
+    }
+}
 
 TEST (ParameterSet, EveryParameterIsListedInHostOrderWithItsRangeDefaultAndUnit)
 {
