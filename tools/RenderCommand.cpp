@@ -90,7 +90,9 @@ void RenderCommand::renderFile (const RenderOptions& options)
         output = outputFolder (options, options.input.upToLastOccurrenceOf ("/", false, false)) + "/"
                  + withoutExtension (options.input.fromLastOccurrenceOf ("/", false, false)) + "-plate.wav";
 
-    render (options.input, output, options);
+    SolvanePlateAudioProcessor processor;
+    configure (processor, options);
+    render (processor, options.input, output, options);
     print (output + "\n");
 }
 
@@ -103,20 +105,23 @@ void RenderCommand::renderDemo (const RenderOptions& options)
     const auto dry = folder + "/solvane-demo-dry.wav";
     const auto wet = folder + "/solvane-demo-wet.wav";
 
+    // The settings are checked before the dry phrase is written, so that a mistake in them leaves
+    // no file behind.
+    SolvanePlateAudioProcessor processor;
+    configure (processor, options);
+
     const auto phrase = DemoPhrase::create();
     StereoWavWriter dryWriter (OutputTarget::resolve (dry), DemoPhrase::sampleRate, options.format);
     dryWriter.write (phrase, phrase.getNumSamples());
     dryWriter.commit();
 
-    render (dry, wet, options);
+    render (processor, dry, wet, options);
     print ("Dry: " + dry + "\nWet: " + wet + "\n");
 }
 
-void RenderCommand::render (const juce::String& input, const juce::String& output, const RenderOptions& options)
+void RenderCommand::render (SolvanePlateAudioProcessor& processor, const juce::String& input,
+                            const juce::String& output, const RenderOptions& options)
 {
-    SolvanePlateAudioProcessor processor;
-    configure (processor, options);
-
     const auto peak =
         OfflineRenderer (processor, options.blockSize).render (input, output, options.format, options.tailSeconds);
 

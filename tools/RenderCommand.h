@@ -21,7 +21,8 @@ private:
     void print (const juce::String& text);
     void renderFile (const RenderOptions&);
     void renderDemo (const RenderOptions&);
-    void render (const juce::String& input, const juce::String& output, const RenderOptions&);
+    void render (SolvanePlateAudioProcessor&, const juce::String& input, const juce::String& output,
+                 const RenderOptions&);
     static void configure (SolvanePlateAudioProcessor&, const RenderOptions&);
 
     std::ostream& out;

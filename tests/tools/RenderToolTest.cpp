@@ -787,6 +787,9 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
         { { in, "--format", "int16" }, "--format expects int24 or float32" },
         { { in, "--format", "float" }, "--format expects int24 or float32, not 'float'" },
         { { in, "--format=" }, "--format expects int24 or float32, not ''" },
+        // The demo writes two files: a mistake in its settings must leave neither.
+        { { "--output-dir", folder.getFullPathName(), "--set", "mix=101" }, "mix=101 is out of range" },
+        { { "--output-dir", folder.getFullPathName(), "--preset", "Cathedral" }, "unknown preset 'Cathedral'" },
     };
 
     for (const auto& c : cases)
