@@ -111,3 +111,34 @@ foreach(target IN LISTS juce_targets)
 endforeach()
 
 set(JUCE_MODULES_DIR "${solvane_juce_patched_modules}" CACHE INTERNAL "The path to JUCE modules")
+
+# JUCE 7.0.5's ListenerList keeps the address of a local iterator in a member while it calls the
+# listeners, and takes it out again before it returns. GCC 12 does not see it taken out and warns
+# at every use inside JUCE's own module sources, about seventy times a build. The warning is
+# silenced for those sources alone, in every folder that compiles them, so that a warning in the
+# build log is about our own code. Call it once every target has been defined.
+function(solvane_quiet_juce_module_sources)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        return()
+    endif()
+
+    set(juce_sources)
+    get_property(juce_targets DIRECTORY "${PROJECT_SOURCE_DIR}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS juce_targets)
+        get_property(sources TARGET ${target} PROPERTY INTERFACE_SOURCES)
+        list(FILTER sources INCLUDE REGEX "\\.(c|cpp|mm)$")
+        list(APPEND juce_sources ${sources})
+    endforeach()
+
+    set(folders "${PROJECT_SOURCE_DIR}")
+    set(pending "${PROJECT_SOURCE_DIR}")
+    while(pending)
+        list(POP_FRONT pending folder)
+        get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${children})
+        list(APPEND pending ${children})
+    endwhile()
+
+    set_source_files_properties(${juce_sources} DIRECTORY ${folders}
+                                PROPERTIES COMPILE_OPTIONS -Wno-dangling-pointer)
+endfunction()
