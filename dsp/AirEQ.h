@@ -41,7 +41,7 @@ public:
         gainDb.setTargetValue (juce::jlimit (0.0f, 100.0f, percent) * maximumBoostDb / 100.0f);
     }
 
-    void processBlock (juce::AudioBuffer<SampleType>& buffer)
+    void process (juce::AudioBuffer<SampleType>& buffer)
     {
         if (coefficients == nullptr)
             return;

@@ -45,7 +45,7 @@ public:
     }
 
     // Blocks may not be longer than the samplesPerBlock given to prepare.
-    void processBlock (juce::AudioBuffer<SampleType>& buffer)
+    void process (juce::AudioBuffer<SampleType>& buffer)
     {
         if (! enabled || oversampler == nullptr)
             return;

@@ -51,7 +51,7 @@ public:
             filter = {};
     }
 
-    void processBlock (juce::AudioBuffer<SampleType>& buffer)
+    void process (juce::AudioBuffer<SampleType>& buffer)
     {
         const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
         const auto numSamples = buffer.getNumSamples();
@@ -87,7 +87,7 @@ public:
         }
     }
 
-    // This cut, then `next` on the same buffer: the same result as the two processBlock calls. While
+    // This cut, then `next` on the same buffer: the same result as the two process calls. While
     // neither cutoff moves, one pass runs both sections on each sample, so the second section's
     // feedback chain overlaps the first's instead of waiting for the whole block.
     template <bool nextIsHighPass>
@@ -98,8 +98,8 @@ public:
             || next.coefficients == nullptr || numChannels > (int) filters.size()
             || numChannels > (int) next.filters.size())
         {
-            processBlock (buffer);
-            next.processBlock (buffer);
+            process (buffer);
+            next.process (buffer);
             return;
         }
 

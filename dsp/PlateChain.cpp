@@ -1,7 +1,13 @@
 #include "PlateChain.h"
 
+#include "StageShape.h"
+
 #include <cmath>
 #include <cstring>
+
+static_assert (isStage<CutEQ<float, false>> && isStage<CutEQ<float, true>>);
+static_assert (isStage<AirEQ<float>> && isStage<AnalogWarmth<float>>);
+static_assert (isKeyedStage<FocusDucker> && isKeyedStage<SolvanePlateDSP>);
 
 namespace
 {
@@ -165,7 +171,7 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
         const juce::ScopedNoDenormals noDenormals;
         if (! holdEngineSettings)
             engine.applySettings();
-        engine.render (sendBuffer, wetBuffer, numSamples);
+        engine.process (wetBuffer, sendBuffer);
     }
 
     if (! wetBuffer.hasBeenCleared())
@@ -178,8 +184,8 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
 
     airEQ.setAmount (settings.airPercent);
     warmth.setAmount (settings.warmthPercent);
-    airEQ.processBlock (wetBuffer);
-    warmth.processBlock (wetBuffer);
+    airEQ.process (wetBuffer);
+    warmth.process (wetBuffer);
     applyTailFade (numSamples);
 
     const float wetWeight = settings.mixPercent * 0.01f;

@@ -155,8 +155,9 @@ void SolvanePlateDSP::reset()
     }
 }
 
-void SolvanePlateDSP::render (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples)
+void SolvanePlateDSP::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& send)
 {
+    const auto numSamples = wet.getNumSamples();
     const auto* sendL = send.getReadPointer (0);
     const auto* sendR = send.getReadPointer (1);
     auto* wetL = wet.getWritePointer (0);

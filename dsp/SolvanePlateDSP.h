@@ -29,7 +29,8 @@ public:
     static double dampingGainAt (const PlateParams&, double hz, double sampleRate);
 
     void applySettings();
-    void render (const juce::AudioBuffer<float>& send, juce::AudioBuffer<float>& wet, int numSamples);
+    // Fills wet from the same stretch of send; send may be longer.
+    void process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& send);
     void updateFilters();
     void clearTails();
     // Silences the tails and every filter's memory; the settings stay.

@@ -131,24 +131,24 @@ TEST (WholeChain, OutputIsItsStagesRunInOrder)
         dry.applyGain (gain ("inputGain"));
         send.makeCopyOf (dry);
         send.applyGain (juce::Decibels::decibelsToGain (-12.0f));
-        inLoCut.processBlock (send);
-        inHiCut.processBlock (send);
+        inLoCut.process (send);
+        inHiCut.process (send);
 
         engine.settings = probe.engineSettings();
         engine.applySettings();
         {
             const juce::ScopedNoDenormals noDenormals;
-            engine.render (send, wet, blockSize);
+            engine.process (wet, send);
         }
         wet.applyGain (juce::Decibels::decibelsToGain (-9.0f));
-        eqLoCut.processBlock (wet);
-        eqHiCut.processBlock (wet);
+        eqLoCut.process (wet);
+        eqHiCut.process (wet);
         focus.setParameters (plainValue (processor, "focusStrength"), plainValue (processor, "focusRecovery"));
         focus.process (wet, dry);
         air.setAmount (plainValue (processor, "colorAir"));
         warmth.setAmount (plainValue (processor, "colorWarmth"));
-        air.processBlock (wet);
-        warmth.processBlock (wet);
+        air.process (wet);
+        warmth.process (wet);
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < blockSize; ++i)

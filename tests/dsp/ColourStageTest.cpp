@@ -41,7 +41,7 @@ TEST (AirEQ, ShelfGainFollowsTheAmount)
         air.setAmount (c.percent);
         juce::AudioBuffer<float> block (2, 16);
         for (int i = 0; i < 100; ++i)
-            air.processBlock (block);
+            air.process (block);
 
         const auto& coefficients = AirEQProbe<float>::coefficients (air);
         EXPECT_NEAR (magnitudeDb (coefficients, 50.0, 48000.0), 0.0f, 0.05f) << c.percent;
@@ -60,12 +60,12 @@ TEST (AirEQ, AChangeGlidesOneStepPerBlockWhateverTheBlockSize)
         juce::AudioBuffer<float> block (2, blockSize);
         block.clear();
 
-        air.processBlock (block);
+        air.process (block);
         EXPECT_FLOAT_EQ (AirEQProbe<float>::currentGainDb (air), 0.125f) << blockSize;
         for (int i = 1; i < 95; ++i)
-            air.processBlock (block);
+            air.process (block);
         EXPECT_LT (AirEQProbe<float>::currentGainDb (air), 12.0f) << blockSize;
-        air.processBlock (block);
+        air.process (block);
         EXPECT_FLOAT_EQ (AirEQProbe<float>::currentGainDb (air), 12.0f) << blockSize;
     }
 }
@@ -85,33 +85,33 @@ TEST (AirEQ, AtNoAirTheSignalPassesExactlyButAShelfComingBackToNoneRingsOut)
     };
 
     auto block = input;
-    air.processBlock (block);
+    air.process (block);
     EXPECT_EQ (maxDifference (block), 0.0f);
 
     air.setAmount (100.0f);
     for (int i = 0; i < 96; ++i)
     {
         block = input;
-        air.processBlock (block);
+        air.process (block);
     }
     air.setAmount (0.0f);
     for (int i = 0; i < 95; ++i)
     {
         block = input;
-        air.processBlock (block);
+        air.process (block);
     }
     ASSERT_GT (AirEQProbe<float>::currentGainDb (air), 0.0f);
 
     // The first flat block: the shelf's memory still holds the boost, which must ring out.
     block = input;
-    air.processBlock (block);
+    air.process (block);
     ASSERT_EQ (AirEQProbe<float>::currentGainDb (air), 0.0f);
     EXPECT_GT (maxDifference (block), 0.0f);
     EXPECT_LT (maxDifference (block), 0.05f);
 
     // By its end the memory has gone silent, and the signal passes exactly again.
     block = input;
-    air.processBlock (block);
+    air.process (block);
     EXPECT_EQ (maxDifference (block), 0.0f);
 }
 
@@ -129,7 +129,7 @@ TEST (AnalogWarmth, IsBypassedAtOrBelowATenthOfAPercentAndWorksJustAbove)
         warmth.setAmount (c.percent);
         auto buffer = sine (2, 512, 0.9f, 1000.0, 48000.0);
         const auto original = buffer;
-        warmth.processBlock (buffer);
+        warmth.process (buffer);
         EXPECT_EQ (AnalogWarmthProbe<float>::isEnabled (warmth), c.enabled) << c.percent;
 
         int changed = 0;
@@ -151,7 +151,7 @@ TEST (AnalogWarmth, QuietSignalsLoseAboutOnePointFourDecibels)
     for (int pass = 0; pass < 2; ++pass)
     {
         buffer = sine (2, 4800, 0.001f, 500.0, 48000.0);
-        warmth.processBlock (buffer);
+        warmth.process (buffer);
     }
     // Drive 1.0028 into a curve with slope 0.85 at zero.
     EXPECT_NEAR (buffer.getMagnitude (0, 2400, 2400), 0.001f * 0.85f * 1.0028f, 2.0e-5f);
@@ -166,7 +166,7 @@ TEST (AnalogWarmth, ASteadyQuarterAtFullDriveSettlesAtTheCurveValue)
     for (int pass = 0; pass < 4; ++pass)
     {
         juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.25f, 1024);
-        warmth.processBlock (buffer);
+        warmth.process (buffer);
     }
     EXPECT_NEAR (AnalogWarmthProbe<float>::currentDrive (warmth), 3.98107f, 1.0e-4f);
     EXPECT_NEAR (buffer.getSample (0, 1023), 0.759f, 1.0e-3f);

@@ -40,7 +40,7 @@ TEST (CutEQ, AGlideRunsPerChannelAndEndsOnTheExactTargetDesign)
     eq.setCutoff (1000.0f);
 
     auto buffer = impulses (2, 512);
-    eq.processBlock (buffer);
+    eq.process (buffer);
     EXPECT_EQ (LowPassProbe::coefficients (eq), lowPassDesign (44100.0, 1000.0f));
 
     // The right channel runs after the left has used up the 88-step glide, so it hears a
@@ -78,11 +78,11 @@ TEST (CutEQ, PrepareRecentresAt20kHzWithTheRampLengthOfTheRate)
         eq.setCutoff (20.0f);
         juce::AudioBuffer<float> mono (1, c.steps - 1);
         mono.clear();
-        eq.processBlock (mono);
+        eq.process (mono);
         EXPECT_TRUE (eq.cutoff().isSmoothing()) << "one step short of the target at " << c.sampleRate;
         mono.setSize (1, 1);
         mono.clear();
-        eq.processBlock (mono);
+        eq.process (mono);
         EXPECT_EQ (eq.cutoff().getCurrentValue(), 20.0f);
     }
 }
@@ -101,7 +101,7 @@ TEST (CutEQ, DesignsStayBelowHalfTheRateAtLowRates)
         juce::AudioBuffer<float> dc (1, 4096);
         for (int i = 0; i < 4096; ++i)
             dc.setSample (0, i, 1.0f);
-        eq.processBlock (dc);
+        eq.process (dc);
         EXPECT_NEAR (dc.getSample (0, 4095), 1.0f, 1.0e-4f) << sampleRate;
     }
 }
@@ -173,7 +173,7 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
                 actual.copyFrom (channel, 0, noise, channel % 2, 0, c.blockSize);
             auto expected = actual;
 
-            eq.processBlock (actual);
+            eq.process (actual);
             reference.process (expected);
 
             for (int channel = 0; channel < c.channels; ++channel)
@@ -224,8 +224,8 @@ TEST (CutEQ, APairInOnePassSoundsLikeTheTwoCutsOneAfterTheOther)
             auto separate = paired;
 
             pairedLow.processBlockThen (pairedHigh, paired);
-            separateLow.processBlock (separate);
-            separateHigh.processBlock (separate);
+            separateLow.process (separate);
+            separateHigh.process (separate);
 
             for (int channel = 0; channel < c.channels; ++channel)
                 for (int i = 0; i < c.blockSize; ++i)

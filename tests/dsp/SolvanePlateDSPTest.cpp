@@ -26,7 +26,7 @@ void prepareSettled (SolvanePlateDSP& engine, double sampleRate, const PlatePara
 juce::AudioBuffer<float> render (SolvanePlateDSP& engine, const juce::AudioBuffer<float>& send)
 {
     juce::AudioBuffer<float> wet (2, send.getNumSamples());
-    engine.render (send, wet, send.getNumSamples());
+    engine.process (wet, send);
     return wet;
 }
 
@@ -62,7 +62,8 @@ TEST (SolvanePlateDSP, RendersInSubBlocksOfAtMost256Samples)
         juce::AudioBuffer<float> wet (2, std::max (c.numSamples, 1));
         wet.clear();
         wet.setSample (0, 0, 42.0f);
-        engine.render (send, wet, c.numSamples);
+        juce::AudioBuffer<float> head (wet.getArrayOfWritePointers(), 2, c.numSamples);
+        engine.process (head, send);
 
         EXPECT_FLOAT_EQ (probe.earlySend().getCurrentValue(), 0.3f * c.subBlocks / 960.0f);
         EXPECT_FLOAT_EQ (probe.modRate().getCurrentValue(), 0.5f * c.subBlocks / 1920.0f);
@@ -368,7 +369,8 @@ TEST (SolvanePlateDSP, ApplyingAndRenderingNeverAllocate)
 
         const ScopedAllocationCount allocations;
         engine.applySettings();
-        engine.render (send, wet, 1 + change * 5);
+        juce::AudioBuffer<float> head (wet.getArrayOfWritePointers(), 2, 1 + change * 5);
+        engine.process (head, send);
         ASSERT_EQ (allocations.allocations(), 0u) << "change " << change;
     }
 }

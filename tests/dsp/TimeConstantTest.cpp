@@ -97,7 +97,7 @@ StepResponse engineStep (double sampleRate, const PlateParams& settings, float P
     const auto render = [stereoDifference] (SolvanePlateDSP& engine, const juce::AudioBuffer<float>& send)
     {
         juce::AudioBuffer<float> wet (2, send.getNumSamples());
-        engine.render (send, wet, send.getNumSamples());
+        engine.process (wet, send);
         if (stereoDifference)
             wet.addFrom (0, 0, wet, 1, 0, wet.getNumSamples(), -1.0f);
         return channelOf (wet, 0);
@@ -301,13 +301,13 @@ double impulseAnswer (double sampleRate, float from, float to, int delay)
     cut.setCutoff (from);
     juce::AudioBuffer<float> silence (1, (int) (0.01 * sampleRate));
     silence.clear();
-    cut.processBlock (silence);
+    cut.process (silence);
 
     cut.setCutoff (to);
     juce::AudioBuffer<float> block (1, delay + 1);
     block.clear();
     block.setSample (0, delay, 1.0f);
-    cut.processBlock (block);
+    cut.process (block);
     return block.getSample (0, delay);
 }
 
@@ -392,7 +392,7 @@ StepResponse airStep (double sampleRate)
     StepResponse response { 0.0, AirEQ<float>::maximumBoostDb, {} };
     for (int i = 0; i < (int) (0.004 * sampleRate); ++i)
     {
-        air.processBlock (block);
+        air.process (block);
         const auto& design = AirEQProbe<float>::coefficients (air);
         response.values.insert (
             response.values.end(), airBlockSize,
@@ -413,7 +413,7 @@ StepResponse warmthStep (double sampleRate)
     {
         for (int i = 0; i < blockSize; ++i)
             block.setSample (0, i, 1.0e-3f);
-        warmth.processBlock (block);
+        warmth.process (block);
         const auto* output = block.getReadPointer (0);
         return std::vector<double> (output, output + blockSize);
     };
