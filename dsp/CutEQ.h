@@ -125,8 +125,8 @@ public:
         }
     }
 
-    // The cutoff in Hz that the filter glides to; callers clamp it to [minimumCutoff, maximumCutoff].
-    void setCutoff (float hz) { frequency.setTargetValue (hz); }
+    // The cutoff in Hz that the filter glides to, within [minimumCutoff, maximumCutoff].
+    void setCutoff (float hz) { frequency.setTargetValue (juce::jlimit (minimumCutoff, maximumCutoff, hz)); }
 
     // Where the glide is.
     const juce::SmoothedValue<float>& cutoff() const { return frequency; }

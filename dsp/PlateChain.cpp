@@ -3,7 +3,6 @@
 #include "StageShape.h"
 
 #include <cmath>
-#include <cstring>
 
 static_assert (isStage<CutEQ<float, false>> && isStage<CutEQ<float, true>>);
 static_assert (isStage<AirEQ<float>> && isStage<AnalogWarmth<float>>);
@@ -22,9 +21,27 @@ constexpr float maxSendMagnitude = 64.0f;
 // as a fade.
 constexpr double tailFadeSeconds = 0.003;
 
-// The padded send: non-finite samples become silence and finite ones are bounded, so one bad
-// block upstream cannot leave the filters and the tank stuck. Clamps and a NaN test rather than
-// branches, so the loop vectorises.
+// No audio comes near +48 dBFS: a sample beyond it, or a non-finite one, is what a broken plug-in
+// upstream or a bad edit leaves, and it is taken as silence on every path. Let into the plate, it
+// would ring for seconds over everything that follows; into the focus detector, it would duck the
+// reverb for as long; and scaled by the mix weights or the output gain, it could overflow to
+// infinity. Written as a comparison so that it vectorises.
+void silenceSamplesThatAreNoAudio (juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.hasBeenCleared())
+        return;
+
+    constexpr float loudestAudio = 256.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = std::abs (samples[i]) <= loudestAudio ? samples[i] : 0.0f;
+    }
+}
+
+// The padded send, bounded so that the input gain cannot drive the tank into minutes of ringing.
+// Clamps rather than branches, so the loop vectorises.
 void writePaddedSend (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& send)
 {
     if (input.hasBeenCleared())
@@ -37,11 +54,7 @@ void writePaddedSend (const juce::AudioBuffer<float>& input, juce::AudioBuffer<f
         const auto* in = input.getReadPointer (channel);
         auto* out = send.getWritePointer (channel);
         for (int i = 0; i < send.getNumSamples(); ++i)
-        {
-            const float x = in[i] * inputPadGain;
-            const float bounded = std::min (std::max (x, -maxSendMagnitude), maxSendMagnitude);
-            out[i] = x == x ? bounded : 0.0f;
-        }
+            out[i] = std::min (std::max (in[i] * inputPadGain, -maxSendMagnitude), maxSendMagnitude);
     }
 }
 } // namespace
@@ -53,7 +66,7 @@ void PlateChain::prepare (const juce::dsp::ProcessSpec& spec)
 
     const juce::dsp::ProcessSpec stageSpec { spec.sampleRate, (juce::uint32) blockSize, spec.numChannels };
 
-    settingsSnapshot = PlateParams {};
+    maximumBlockSize = blockSize;
     focus.prepare (stageSpec);
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
     airEQ.prepare (stageSpec);
@@ -69,6 +82,7 @@ void PlateChain::prepare (const juce::dsp::ProcessSpec& spec)
     tailFade = TailFade::none;
     tailFadeGain = 1.0f;
     tailFadeStep = (float) (1.0 / juce::jmax (1.0, tailFadeSeconds * spec.sampleRate));
+    presetLoadsSeen = presetLoadsUnknown;
 }
 
 void PlateChain::clearTailsAfterFade()
@@ -117,18 +131,6 @@ void PlateChain::reset()
     eqLoCutFilter.reset();
 }
 
-void PlateChain::setCutoff (CutFilter filter, float hz)
-{
-    switch (filter)
-    {
-        case inHiCut: inHiCutFilter.setCutoff (hz); break;
-        case inLoCut: inLoCutFilter.setCutoff (hz); break;
-        case eqHiCut: eqHiCutFilter.setCutoff (hz); break;
-        case eqLoCut: eqLoCutFilter.setCutoff (hz); break;
-        case numCutFilters: break;
-    }
-}
-
 const juce::SmoothedValue<float>& PlateChain::cutoff (CutFilter filter) const
 {
     switch (filter)
@@ -144,11 +146,47 @@ const juce::SmoothedValue<float>& PlateChain::cutoff (CutFilter filter) const
 
 void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSettings& settings)
 {
+    silenceSamplesThatAreNoAudio (buffer);
+
+    const auto numSamples = buffer.getNumSamples();
+    if (numSamples <= maximumBlockSize)
+    {
+        processSlice (buffer, settings);
+        return;
+    }
+
+    // Hosts may exceed the block size they announced; the work buffers and the oversampler are
+    // sized for it, so such a block is processed in slices of that size.
+    for (int start = 0; start < numSamples; start += maximumBlockSize)
+    {
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (maximumBlockSize, numSamples - start));
+        processSlice (slice, settings);
+    }
+}
+
+void PlateChain::followPresetLoads (std::int32_t presetLoads)
+{
+    // During playback the tails fade out before they are silenced, so a preset change does not
+    // click; after prepare they are silent already.
+    if (presetLoadsSeen != presetLoadsUnknown && presetLoads != presetLoadsSeen)
+        clearTailsAfterFade();
+    presetLoadsSeen = presetLoads;
+}
+
+void PlateChain::processSlice (juce::AudioBuffer<float>& buffer, const PlateChainSettings& settings)
+{
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
+    followPresetLoads (settings.plate.changeCounter);
+    inHiCutFilter.setCutoff (settings.cutoffs[inHiCut]);
+    inLoCutFilter.setCutoff (settings.cutoffs[inLoCut]);
+    eqHiCutFilter.setCutoff (settings.cutoffs[eqHiCut]);
+    eqLoCutFilter.setCutoff (settings.cutoffs[eqLoCut]);
+
     if (! buffer.hasBeenCleared())
-        buffer.applyGain (juce::Decibels::decibelsToGain (settings.inputGainDb));
+        buffer.applyGain (settings.inputGain);
 
     sendBuffer.setSize (numChannels, numSamples, false, false, true);
     wetBuffer.setSize (numChannels, numSamples, false, false, true);
@@ -159,18 +197,14 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
     // While the tail fades out before it is silenced, the engine keeps its settings: a new room
     // size would move every delay's read position under the ringing tail. The new settings
     // apply to the silenced engine.
-    const bool holdEngineSettings = tailFade == TailFade::out;
-    if (! holdEngineSettings)
-    {
-        writeEngineSettings (settings, engine.settings);
-        stampSettingsChange();
-    }
-
     wetBuffer.setNotClear();
     {
         const juce::ScopedNoDenormals noDenormals;
-        if (! holdEngineSettings)
+        if (tailFade != TailFade::out)
+        {
+            engine.settings = settings.plate;
             engine.applySettings();
+        }
         engine.process (wetBuffer, sendBuffer);
     }
 
@@ -188,9 +222,9 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
     warmth.process (wetBuffer);
     applyTailFade (numSamples);
 
-    const float wetWeight = settings.mixPercent * 0.01f;
+    const float wetWeight = settings.wetWeight;
     const float dryWeight = 1.0f - wetWeight;
-    const float outputGain = juce::Decibels::decibelsToGain (settings.outputGainDb);
+    const float outputGain = settings.outputGain;
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* out = buffer.getWritePointer (channel);
@@ -202,49 +236,15 @@ void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSett
 
 double PlateChain::reverbTimeAt (const PlateChainSettings& settings, double hz, double sampleRate)
 {
-    PlateParams engineSettings;
-    writeEngineSettings (settings, engineSettings);
-    return SolvanePlateDSP::reverbTimeAt (engineSettings, hz, sampleRate);
+    return SolvanePlateDSP::reverbTimeAt (settings.plate, hz, sampleRate);
 }
 
-double PlateChain::lateGainAt (const PlateChainSettings& settings, const std::array<float, numCutFilters>& cutoffs,
-                               double hz, double sampleRate)
+double PlateChain::lateGainAt (const PlateChainSettings& settings, double hz, double sampleRate)
 {
-    PlateParams engineSettings;
-    writeEngineSettings (settings, engineSettings);
+    const auto& cutoffs = settings.cutoffs;
     return CutEQ<float, false>::gainAt (cutoffs[inHiCut], hz, sampleRate)
            * CutEQ<float, true>::gainAt (cutoffs[inLoCut], hz, sampleRate)
-           * SolvanePlateDSP::dampingGainAt (engineSettings, hz, sampleRate)
+           * SolvanePlateDSP::dampingGainAt (settings.plate, hz, sampleRate)
            * CutEQ<float, false>::gainAt (cutoffs[eqHiCut], hz, sampleRate)
            * CutEQ<float, true>::gainAt (cutoffs[eqLoCut], hz, sampleRate);
-}
-
-void PlateChain::writeEngineSettings (const PlateChainSettings& settings, PlateParams& s)
-{
-    s.roomSize = settings.roomSizePercent * 0.01f;
-    s.width = settings.widthPercent * 0.01f;
-    s.decay = settings.decaySeconds;
-    s.diffusion = settings.diffusionPercent * 0.0095f;
-    s.preDelay = settings.preDelayMs;
-    s.modRate = settings.modRateHz;
-    s.modDepth = settings.modDepthPercent * 0.01f;
-    s.earlySend = settings.earlySend;
-    s.earlyLvl = settings.earlyLvl;
-    s.lateLvl = settings.lateLvl;
-    s.dampingHiMult = settings.dampingHiMult;
-    s.dampingLoMult = settings.dampingLoMult;
-    s.dampingHiFreq = settings.dampingHiFreq;
-    s.dampingLoFreq = settings.dampingLoFreq;
-}
-
-void PlateChain::stampSettingsChange()
-{
-    auto& s = engine.settings;
-    if (std::memcmp (&s, &settingsSnapshot, sizeof (PlateParams)) == 0)
-        return;
-
-    // The counter runs 1 ... 99998, so a changed record never carries 0, the value of a
-    // freshly reset snapshot.
-    s.changeCounter = s.changeCounter + 1 == 99999 ? 1 : s.changeCounter + 1;
-    settingsSnapshot = s;
 }

@@ -12,24 +12,13 @@
 
 #include <array>
 
-// What the chain takes for one block, in the parameters' own plain units.
-struct PlateChainSettings
-{
-    float inputGainDb = 0.0f;
-    float roomSizePercent = 50.0f, widthPercent = 100.0f, decaySeconds = 1.5f, diffusionPercent = 60.0f;
-    float preDelayMs = 0.0f, modRateHz = 0.2f, modDepthPercent = 40.0f;
-    float earlySend = 0.7f, earlyLvl = 0.7f, lateLvl = 0.9f;
-    float dampingHiMult = 0.5f, dampingLoMult = 0.3f, dampingHiFreq = 6000.0f, dampingLoFreq = 200.0f;
-    float focusStrengthPercent = 0.0f, focusRecoveryMs = 150.0f;
-    float airPercent = 0.0f, warmthPercent = 0.0f;
-    float mixPercent = 100.0f, outputGainDb = 0.0f;
-};
+struct PlateChainSettings;
 
 // The whole signal chain of one block, in this order: input gain on the buffer, which from then on
 // holds the dry signal; the send, padded by -12 dB and band-limited by the input cuts, into the
 // plate engine; the wet signal padded by -9 dB through the output cuts, the focus keyed by the dry
 // signal, the air shelf and the warmth; a linear dry/wet mix and the output gain back into the
-// buffer. The cut filters' cutoffs are set apart from the block's settings, since they glide.
+// buffer. Non-finite or absurdly loud input counts as silence on every path.
 class PlateChain
 {
 public:
@@ -45,32 +34,27 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset();
 
-    // Blocks may not be longer than the maximum block size it was prepared for.
+    // Any length: blocks longer than the size it was prepared for are processed in slices of it.
     void process (juce::AudioBuffer<float>& buffer, const PlateChainSettings& settings);
 
-    void setCutoff (CutFilter filter, float hz);
+    // Where the cut filter's glide is.
     const juce::SmoothedValue<float>& cutoff (CutFilter filter) const;
 
-    // Fades the wet signal out over a few milliseconds from the next block on, silences the
-    // engine's tails at the end of that block and fades the wet signal back in after it.
-    void clearTailsAfterFade();
-
-    // The sound these settings and cutoffs give a frequency, for pictures drawn away from the audio
-    // thread: the plate's reverberation time, and the gain of the late sound's filters (input
-    // cuts, damping, output cuts) without the chain's fixed pads.
+    // The sound these settings give a frequency, for pictures drawn away from the audio thread:
+    // the plate's reverberation time, and the gain of the late sound's filters (input cuts,
+    // damping, output cuts) with the cutoffs settled and without the chain's fixed pads.
     static double reverbTimeAt (const PlateChainSettings&, double hz, double sampleRate);
-    static double lateGainAt (const PlateChainSettings&, const std::array<float, numCutFilters>& cutoffs, double hz,
-                              double sampleRate);
-
-    // The engine's settings record, which the presets complete with their own engine settings.
-    SolvanePlateDSP& plateEngine() { return engine; }
+    static double lateGainAt (const PlateChainSettings&, double hz, double sampleRate);
 
 private:
-    static void writeEngineSettings (const PlateChainSettings& settings, PlateParams& engineSettings);
-    void stampSettingsChange();
+    void processSlice (juce::AudioBuffer<float>& buffer, const PlateChainSettings& settings);
+    void followPresetLoads (std::int32_t presetLoads);
+    // Fades the wet signal out over a few milliseconds from this block on, silences the engine's
+    // tails at the end of the fade and fades the wet signal back in after it.
+    void clearTailsAfterFade();
     void applyTailFade (int numSamples);
 
-    PlateParams settingsSnapshot;
+    int maximumBlockSize = 0;
     FocusDucker focus;
     AirEQ<float> airEQ;
     AnalogWarmth<float> warmth;
@@ -92,5 +76,24 @@ private:
     float tailFadeGain = 1.0f;
     float tailFadeStep = 1.0f;
 
+    // The engine settings' count of preset loads as the last block found it; unknown after
+    // prepare, whose silenced tails need no fade.
+    static constexpr std::int64_t presetLoadsUnknown = -1;
+    std::int64_t presetLoadsSeen = presetLoadsUnknown;
+
     friend class PlateChainProbe;
+};
+
+// What the chain takes for one block, each value in the unit of the stage that uses it. The
+// engine's record also carries, as its change counter, how many presets have been loaded: a new
+// count fades the tails out and silences them before the engine takes the new settings.
+struct PlateChainSettings
+{
+    float inputGain = 1.0f; // on the dry signal, which also feeds the send
+    std::array<float, PlateChain::numCutFilters> cutoffs { 20000.0f, 20.0f, 20000.0f, 20.0f }; // Hz, open
+    PlateParams plate;
+    float focusStrengthPercent = 0.0f, focusRecoveryMs = 150.0f;
+    float airPercent = 0.0f, warmthPercent = 0.0f;
+    float wetWeight = 1.0f; // of the dry/wet mix, the dry signal taking the rest
+    float outputGain = 1.0f;
 };

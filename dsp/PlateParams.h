@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// The plate engine's settings record. The block chain fills the parameter-fed fields every
-// block and advances changeCounter whenever the record changes; a preset load sets the
-// engine-only fields and raises the counter itself, so the engine re-applies everything.
+// The plate engine's settings record. Fields 1 to 14 follow the parameters; the seven after them
+// are the current factory preset's own engine settings. changeCounter counts the preset loads, so
+// that a load, even of the preset already in use, reaches the engine as a change.
 struct PlateParams
 {
     std::int32_t changeCounter = 0;

@@ -38,11 +38,13 @@ void SolvanePlateDSP::prepare (const juce::dsp::ProcessSpec& spec)
 
     reset();
     updateFilters();
+    // The tank and the reflections take their settings anew at the new rate.
+    settingsApplied = false;
 }
 
 void SolvanePlateDSP::applySettings()
 {
-    if (settings == appliedSettings)
+    if (settingsApplied && settings == appliedSettings)
         return;
 
     const auto& s = settings;
@@ -66,7 +68,7 @@ void SolvanePlateDSP::applySettings()
     if (size > 0.0f)
         tank.setRSFactor (size);
 
-    early.setPreDelay (juce::jlimit (0.0f, 250.0f, s.preDelay));
+    early.setPreDelay (s.preDelay);
 
     // The parameter reads as "more diffuse" while the all-pass feedback goes down.
     const float allPassFeedback = (1.0f - s.diffusion) * 0.85f;
@@ -83,6 +85,7 @@ void SolvanePlateDSP::applySettings()
         updateFilters();
 
     appliedSettings = settings;
+    settingsApplied = true;
 }
 
 float SolvanePlateDSP::tankScale (const PlateParams& s)

@@ -28,6 +28,8 @@ public:
     static double reverbTimeAt (const PlateParams&, double hz, double sampleRate);
     static double dampingGainAt (const PlateParams&, double hz, double sampleRate);
 
+    // Takes `settings` into the engine if they differ from those it last took, or if it was
+    // prepared since.
     void applySettings();
     // Fills wet from the same stretch of send; send may be longer.
     void process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& send);
@@ -51,6 +53,7 @@ private:
     void renderSubBlock (const float* sendL, const float* sendR, float* wetL, float* wetR, int numSamples);
 
     PlateParams appliedSettings;
+    bool settingsApplied = false;
     double sampleRate = 44100.0;
 
     fv3::earlyref_f early;

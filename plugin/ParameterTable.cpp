@@ -76,40 +76,77 @@ ParameterSpec ParameterSpec::hiddenFromAutomation() const
     return hidden;
 }
 
-const std::array<ParameterSpec, ParameterTable::count>& ParameterTable::all()
+ParameterSpec ParameterSpec::feeds (Route destination) const
+{
+    auto routed = *this;
+    routed.route = destination;
+    return routed;
+}
+
+const std::vector<ParameterSpec>& ParameterTable::all()
 {
     using P = ParameterSpec;
+    using S = PlateChainSettings;
     // Set only by the presets; the names keep them anonymous in hosts that show meta parameters.
+    // The engine takes the current preset's own values instead, through "verbAlgo".
     const auto engineOnly = [] (const char* id, const char* name, float minimum, float maximum, float defaultValue)
     { return P::continuous (id, name, minimum, maximum, defaultValue, "", 3).hiddenFromAutomation(); };
 
-    static const std::array<ParameterSpec, count> table { {
-        P::choice ("verbAlgo", "Algorithm", presetNames(), 0).hiddenFromAutomation(),
-        P::continuous ("focusStrength", "Strength", 0.0f, 100.0f, 0.0f, "%", 0),
-        P::continuous ("focusRecovery", "Recovery", 10.0f, 1200.0f, 150.0f, "ms", 0),
-        P::continuous ("preDelay", "PreDelay", 0.0f, 250.0f, 0.0f, "ms", 1),
-        P::continuous ("decay", "Decay", 0.1f, 12.0f, 1.5f, "s", 2),
-        P::continuous ("diffusion", "Diffuse", 0.0f, 100.0f, 60.0f, "%", 0),
-        P::continuous ("colorAir", "Air", 0.0f, 100.0f, 0.0f, "%", 0),
-        P::continuous ("colorWarmth", "Warmth", 0.0f, 100.0f, 0.0f, "%", 0),
-        P::continuous ("roomSize", "Space Size", 0.0f, 100.0f, 50.0f, "%", 0),
-        P::continuous ("width", "Space Width", 0.0f, 100.0f, 100.0f, "%", 0),
-        P::continuous ("dampingHiFreq", "Freq", 1000.0f, 20000.0f, 6000.0f, "Hz", 0),
-        P::continuous ("dampingHiMult", "Mult", 0.0f, 1.0f, 0.5f, "", 2),
-        P::continuous ("dampingLoFreq", "Freq", 20.0f, 1000.0f, 200.0f, "Hz", 0),
-        P::continuous ("dampingLoMult", "Mult", 0.0f, 1.0f, 0.3f, "", 2),
-        P::continuous ("modRate", "Rate", 0.02f, 5.0f, 0.2f, "Hz", 2),
-        P::continuous ("modDepth", "Depth", 0.0f, 100.0f, 40.0f, "%", 0),
-        P::continuous ("eqHiCut", "HiCut", 1000.0f, 20000.0f, 12000.0f, "Hz", 0),
-        P::continuous ("eqLoCut", "LoCut", 20.0f, 1000.0f, 100.0f, "Hz", 0),
-        P::continuous ("earlySend", "ER Send", 0.0f, 1.0f, 0.7f, "", 2),
-        P::continuous ("earlyLvl", "ER Lvl", 0.0f, 1.0f, 0.7f, "", 2),
-        P::continuous ("lateLvl", "Late Lvl", 0.0f, 1.0f, 0.9f, "", 2),
-        P::continuous ("inHiCut", "In Hi-Cut", 1000.0f, 20000.0f, 20000.0f, "Hz", 0),
-        P::continuous ("inLoCut", "In Lo-Cut", 20.0f, 1000.0f, 20.0f, "Hz", 0),
-        P::continuous ("inputGain", "IN", -24.0f, 24.0f, 0.0f, "dB", 1),
-        P::continuous ("mix", "MIX", 0.0f, 100.0f, 100.0f, "%", 0),
-        P::continuous ("outputGain", "OUT", -24.0f, 24.0f, 0.0f, "dB", 1),
+    static const std::vector<ParameterSpec> table {
+        P::choice ("verbAlgo", "Algorithm", presetNames(), 0)
+            .hiddenFromAutomation()
+            .feeds ([] (S& s, float v) { PlatePresets::writeEngineSettings ((int) v, s.plate); }),
+        P::continuous ("focusStrength", "Strength", 0.0f, 100.0f, 0.0f, "%", 0)
+            .feeds ([] (S& s, float v) { s.focusStrengthPercent = v; }),
+        P::continuous ("focusRecovery", "Recovery", 10.0f, 1200.0f, 150.0f, "ms", 0)
+            .feeds ([] (S& s, float v) { s.focusRecoveryMs = v; }),
+        P::continuous ("preDelay", "PreDelay", 0.0f, 250.0f, 0.0f, "ms", 1)
+            .feeds ([] (S& s, float v) { s.plate.preDelay = v; }),
+        P::continuous ("decay", "Decay", 0.1f, 12.0f, 1.5f, "s", 2) //
+            .feeds ([] (S& s, float v) { s.plate.decay = v; }),
+        // 100 % is an all-pass feedback of 0.85 x 0.05 in the tank, never quite none.
+        P::continuous ("diffusion", "Diffuse", 0.0f, 100.0f, 60.0f, "%", 0)
+            .feeds ([] (S& s, float v) { s.plate.diffusion = v * 0.0095f; }),
+        P::continuous ("colorAir", "Air", 0.0f, 100.0f, 0.0f, "%", 0) //
+            .feeds ([] (S& s, float v) { s.airPercent = v; }),
+        P::continuous ("colorWarmth", "Warmth", 0.0f, 100.0f, 0.0f, "%", 0)
+            .feeds ([] (S& s, float v) { s.warmthPercent = v; }),
+        P::continuous ("roomSize", "Space Size", 0.0f, 100.0f, 50.0f, "%", 0)
+            .feeds ([] (S& s, float v) { s.plate.roomSize = v * 0.01f; }),
+        P::continuous ("width", "Space Width", 0.0f, 100.0f, 100.0f, "%", 0)
+            .feeds ([] (S& s, float v) { s.plate.width = v * 0.01f; }),
+        P::continuous ("dampingHiFreq", "Freq", 1000.0f, 20000.0f, 6000.0f, "Hz", 0)
+            .feeds ([] (S& s, float v) { s.plate.dampingHiFreq = v; }),
+        P::continuous ("dampingHiMult", "Mult", 0.0f, 1.0f, 0.5f, "", 2)
+            .feeds ([] (S& s, float v) { s.plate.dampingHiMult = v; }),
+        P::continuous ("dampingLoFreq", "Freq", 20.0f, 1000.0f, 200.0f, "Hz", 0)
+            .feeds ([] (S& s, float v) { s.plate.dampingLoFreq = v; }),
+        P::continuous ("dampingLoMult", "Mult", 0.0f, 1.0f, 0.3f, "", 2)
+            .feeds ([] (S& s, float v) { s.plate.dampingLoMult = v; }),
+        P::continuous ("modRate", "Rate", 0.02f, 5.0f, 0.2f, "Hz", 2) //
+            .feeds ([] (S& s, float v) { s.plate.modRate = v; }),
+        P::continuous ("modDepth", "Depth", 0.0f, 100.0f, 40.0f, "%", 0)
+            .feeds ([] (S& s, float v) { s.plate.modDepth = v * 0.01f; }),
+        P::continuous ("eqHiCut", "HiCut", 1000.0f, 20000.0f, 12000.0f, "Hz", 0)
+            .feeds ([] (S& s, float v) { s.cutoffs[PlateChain::eqHiCut] = v; }),
+        P::continuous ("eqLoCut", "LoCut", 20.0f, 1000.0f, 100.0f, "Hz", 0)
+            .feeds ([] (S& s, float v) { s.cutoffs[PlateChain::eqLoCut] = v; }),
+        P::continuous ("earlySend", "ER Send", 0.0f, 1.0f, 0.7f, "", 2)
+            .feeds ([] (S& s, float v) { s.plate.earlySend = v; }),
+        P::continuous ("earlyLvl", "ER Lvl", 0.0f, 1.0f, 0.7f, "", 2)
+            .feeds ([] (S& s, float v) { s.plate.earlyLvl = v; }),
+        P::continuous ("lateLvl", "Late Lvl", 0.0f, 1.0f, 0.9f, "", 2)
+            .feeds ([] (S& s, float v) { s.plate.lateLvl = v; }),
+        P::continuous ("inHiCut", "In Hi-Cut", 1000.0f, 20000.0f, 20000.0f, "Hz", 0)
+            .feeds ([] (S& s, float v) { s.cutoffs[PlateChain::inHiCut] = v; }),
+        P::continuous ("inLoCut", "In Lo-Cut", 20.0f, 1000.0f, 20.0f, "Hz", 0)
+            .feeds ([] (S& s, float v) { s.cutoffs[PlateChain::inLoCut] = v; }),
+        P::continuous ("inputGain", "IN", -24.0f, 24.0f, 0.0f, "dB", 1)
+            .feeds ([] (S& s, float v) { s.inputGain = juce::Decibels::decibelsToGain (v); }),
+        P::continuous ("mix", "MIX", 0.0f, 100.0f, 100.0f, "%", 0) //
+            .feeds ([] (S& s, float v) { s.wetWeight = v * 0.01f; }),
+        P::continuous ("outputGain", "OUT", -24.0f, 24.0f, 0.0f, "dB", 1)
+            .feeds ([] (S& s, float v) { s.outputGain = juce::Decibels::decibelsToGain (v); }),
         P::choice ("pageNum", "Page", { "Front", "Advanced" }, 0).hiddenFromAutomation(),
         engineOnly ("inDamp", "_i_0001", 0.0f, 1.0f, 1.0f),
         engineOnly ("tankDamp", "_i_0002", 0.0f, 1.0f, 1.0f),
@@ -118,7 +155,7 @@ const std::array<ParameterSpec, ParameterTable::count>& ParameterTable::all()
         engineOnly ("spinDiff", "_i_0005", 0.0f, 0.5f, 0.1f),
         engineOnly ("spinLim", "_i_0006", 0.0f, 10.0f, 2.5f),
         engineOnly ("wander", "_i_0007", 0.0f, 1.0f, 0.0f),
-    } };
+    };
     return table;
 }
 
@@ -228,9 +265,19 @@ float ParameterTable::valueOf (const ParameterSpec& spec, const juce::String& ty
 
 ParameterHandles::ParameterHandles (juce::AudioProcessorValueTreeState& state)
 {
-    for (size_t i = 0; i < values.size(); ++i)
+    for (const auto& spec : ParameterTable::all())
     {
-        values[i] = state.getRawParameterValue (ParameterTable::all()[i].id);
-        jassert (values[i] != nullptr);
+        values.push_back (state.getRawParameterValue (spec.id));
+        jassert (values.back() != nullptr);
     }
+}
+
+PlateChainSettings ParameterHandles::chainSettings() const
+{
+    PlateChainSettings settings;
+    const auto& rows = ParameterTable::all();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].route != nullptr)
+            rows[i].route (settings, values[i]->load());
+    return settings;
 }

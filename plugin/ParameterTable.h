@@ -1,13 +1,15 @@
 #pragma once
 
+#include "dsp/PlateChain.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
-// Every parameter of the plug-in, declared once. The host's parameter list, the audio thread's
-// value handles, the presets, the editor's controls and the renderer's list all come from here;
+// Every parameter of the plug-in, declared once. The host's parameter list, the chain's settings
+// for each block, the presets, the editor's controls and the renderer's list all come from here;
 // the order is the order hosts see, and the IDs and ranges are what saved projects rely on.
 enum class ParameterKind
 {
@@ -27,6 +29,11 @@ struct ParameterSpec
     juce::StringArray items; // the texts of a switch's or a choice's values, in index order
     bool meta = false;       // hosts keep it out of their automation lists
 
+    // Where the plain value goes in the chain's settings, in the unit of the stage that uses it;
+    // none for what only the presets, the editor or the saved state read.
+    using Route = void (*) (PlateChainSettings&, float plainValue);
+    Route route = nullptr;
+
     static ParameterSpec continuous (const char* id, const char* name, float minimum, float maximum, float defaultValue,
                                      const char* unit, int decimals);
     static ParameterSpec toggle (const char* id, const char* name, bool defaultOn);
@@ -34,9 +41,11 @@ struct ParameterSpec
 
     // Set only by the presets, or steering other parameters rather than the sound.
     ParameterSpec hiddenFromAutomation() const;
+    ParameterSpec feeds (Route) const;
 };
 
-// Indices into the table, for the handles the audio thread reads.
+// The rows that code names, by their index in the table; a new row needs a name here only if code
+// outside the table refers to it.
 enum class Parameter
 {
     verbAlgo,
@@ -78,9 +87,8 @@ enum class Parameter
 class ParameterTable
 {
 public:
-    static constexpr int count = 34;
-
-    static const std::array<ParameterSpec, count>& all();
+    static const std::vector<ParameterSpec>& all();
+    static int count() { return (int) all().size(); }
     static const ParameterSpec& spec (Parameter parameter) { return all()[(size_t) parameter]; }
 
     static const ParameterSpec* find (const juce::String& id);
@@ -105,6 +113,9 @@ public:
 
     float operator[] (Parameter parameter) const { return values[(size_t) parameter]->load(); }
 
+    // The chain's settings as the parameters stand, each row's value through its route.
+    PlateChainSettings chainSettings() const;
+
 private:
-    std::array<std::atomic<float>*, ParameterTable::count> values {};
+    std::vector<std::atomic<float>*> values;
 };

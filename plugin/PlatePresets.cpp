@@ -1,5 +1,7 @@
 #include "PlatePresets.h"
 
+#include <algorithm>
+
 namespace
 {
 // What the three sizes of one family share.
@@ -82,4 +84,16 @@ const std::array<PlatePreset, PlatePresets::count>& PlatePresets::all()
 {
     static const auto presets = combine();
     return presets;
+}
+
+void PlatePresets::writeEngineSettings (int index, PlateParams& settings)
+{
+    const auto& preset = all()[(size_t) std::clamp (index, 0, count - 1)];
+    settings.inDamp = preset.inDamp;
+    settings.tankDamp = preset.tankDamp;
+    settings.outDamp = preset.outDamp;
+    settings.dcCut = preset.dcCut;
+    settings.spinDiff = preset.spinDiff;
+    settings.spinLim = preset.spinLim;
+    settings.wander = wander;
 }

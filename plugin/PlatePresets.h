@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/PlateParams.h"
+
 #include <array>
 #include <cstddef>
 
@@ -41,4 +43,7 @@ struct PlatePresets
     static constexpr float wander = 0.05f;
 
     static const std::array<PlatePreset, count>& all();
+
+    // Preset `index`'s own engine settings, the seven that no parameter carries.
+    static void writeEngineSettings (int index, PlateParams&);
 };

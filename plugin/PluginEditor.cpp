@@ -343,9 +343,6 @@ void SolvanePlateAudioProcessorEditor::setupPresetBox()
 void SolvanePlateAudioProcessorEditor::showDecayPicture (const juce::Slider& dragged)
 {
     const auto settings = audioProcessor.currentSettings();
-    const auto cutoff = [this] (const char* id) { return valueTreeState.getRawParameterValue (id)->load(); };
-    const std::array<float, PlateChain::numCutFilters> cutoffs { cutoff ("inHiCut"), cutoff ("inLoCut"),
-                                                                 cutoff ("eqHiCut"), cutoff ("eqLoCut") };
     const auto rate = audioProcessor.getSampleRate() > 0.0 ? audioProcessor.getSampleRate() : 48000.0;
 
     std::array<float, DecayPicture::numPoints> decaySeconds {}, gainDb {};
@@ -353,8 +350,7 @@ void SolvanePlateAudioProcessorEditor::showDecayPicture (const juce::Slider& dra
     {
         const auto hz = DecayPicture::frequencyAt (i);
         decaySeconds[(size_t) i] = (float) PlateChain::reverbTimeAt (settings, hz, rate);
-        gainDb[(size_t) i] =
-            juce::Decibels::gainToDecibels ((float) PlateChain::lateGainAt (settings, cutoffs, hz, rate));
+        gainDb[(size_t) i] = juce::Decibels::gainToDecibels ((float) PlateChain::lateGainAt (settings, hz, rate));
     }
 
     const auto onLeftHalf = dragged.getBounds().getCentreX() < designWidth / 2;

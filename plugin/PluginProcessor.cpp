@@ -10,10 +10,9 @@ SolvanePlateAudioProcessor::SolvanePlateAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "PARAMS", createParameterLayout())
 {
-    for (const auto* id : { "verbAlgo", "pageNum", "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" })
-        valueTreeState.addParameterListener (id, this);
+    valueTreeState.addParameterListener ("verbAlgo", this);
 
-    loadPreset ((int) parameters[Parameter::verbAlgo]);
+    writePreset ((int) parameters[Parameter::verbAlgo]);
 }
 
 SolvanePlateAudioProcessor::~SolvanePlateAudioProcessor() = default;
@@ -30,38 +29,20 @@ const juce::String SolvanePlateAudioProcessor::getName() const
 
 void SolvanePlateAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    preparedBlockSize = juce::jmax (1, samplesPerBlock);
-    chain.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) getTotalNumOutputChannels() });
-    presets.prepare (valueTreeState);
+    prepared = true;
+    chain.prepare (
+        { sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), (juce::uint32) getTotalNumOutputChannels() });
 }
 
 void SolvanePlateAudioProcessor::releaseResources() {}
 
 void SolvanePlateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (preparedBlockSize == 0)
+    if (! prepared)
         return;
 
     feedOutputOnlyChannelsFromInput (buffer);
-    silenceSamplesThatAreNoAudio (buffer);
-
-    const auto numSamples = buffer.getNumSamples();
-    if (numSamples <= preparedBlockSize)
-    {
-        presets.applyPending();
-        chain.process (buffer, currentSettings());
-        return;
-    }
-
-    // Hosts may exceed the block size they announced; the work buffers and the oversampler are
-    // sized for it, so such a block is processed in slices of that size.
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
-    {
-        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                        juce::jmin (preparedBlockSize, numSamples - start));
-        presets.applyPending();
-        chain.process (slice, currentSettings());
-    }
+    chain.process (buffer, currentSettings());
 }
 
 void SolvanePlateAudioProcessor::feedOutputOnlyChannelsFromInput (juce::AudioBuffer<float>& buffer) const
@@ -79,50 +60,11 @@ void SolvanePlateAudioProcessor::feedOutputOnlyChannelsFromInput (juce::AudioBuf
     }
 }
 
-void SolvanePlateAudioProcessor::silenceSamplesThatAreNoAudio (juce::AudioBuffer<float>& buffer)
-{
-    // No audio comes near +48 dBFS: a sample beyond it, or a non-finite one, is what a broken
-    // plug-in upstream or a bad edit leaves, and it is taken as silence on every path. Let into the
-    // plate, it would ring for seconds over everything that follows; into the focus detector, it
-    // would duck the reverb for as long; and scaled by the mix weights or the output gain, it could
-    // overflow to infinity. Written as a comparison so that it vectorises.
-    if (buffer.hasBeenCleared())
-        return;
-
-    constexpr float loudestAudio = 256.0f;
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-    {
-        auto* samples = buffer.getWritePointer (channel);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            samples[i] = std::abs (samples[i]) <= loudestAudio ? samples[i] : 0.0f;
-    }
-}
-
 PlateChainSettings SolvanePlateAudioProcessor::currentSettings() const
 {
-    PlateChainSettings s;
-    s.inputGainDb = parameters[Parameter::inputGain];
-    s.roomSizePercent = parameters[Parameter::roomSize];
-    s.widthPercent = parameters[Parameter::width];
-    s.decaySeconds = parameters[Parameter::decay];
-    s.diffusionPercent = parameters[Parameter::diffusion];
-    s.preDelayMs = parameters[Parameter::preDelay];
-    s.modRateHz = parameters[Parameter::modRate];
-    s.modDepthPercent = parameters[Parameter::modDepth];
-    s.earlySend = parameters[Parameter::earlySend];
-    s.earlyLvl = parameters[Parameter::earlyLvl];
-    s.lateLvl = parameters[Parameter::lateLvl];
-    s.dampingHiMult = parameters[Parameter::dampingHiMult];
-    s.dampingLoMult = parameters[Parameter::dampingLoMult];
-    s.dampingHiFreq = parameters[Parameter::dampingHiFreq];
-    s.dampingLoFreq = parameters[Parameter::dampingLoFreq];
-    s.focusStrengthPercent = parameters[Parameter::focusStrength];
-    s.focusRecoveryMs = parameters[Parameter::focusRecovery];
-    s.airPercent = parameters[Parameter::colorAir];
-    s.warmthPercent = parameters[Parameter::colorWarmth];
-    s.mixPercent = parameters[Parameter::mix];
-    s.outputGainDb = parameters[Parameter::outputGain];
-    return s;
+    auto settings = parameters.chainSettings();
+    settings.plate.changeCounter = presets.loads();
+    return settings;
 }
 
 double SolvanePlateAudioProcessor::getTailLengthSeconds() const
@@ -200,26 +142,24 @@ bool SolvanePlateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
 
 void SolvanePlateAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (parameterID == "verbAlgo")
-    {
-        // A restore sets every stored value itself; a preset load in the middle of it would
-        // overwrite the values stored after the preset was chosen.
-        if (restoringThread.load() != std::this_thread::get_id())
-            loadPreset ((int) newValue);
-        return;
-    }
-
-    for (int filter = 0; filter < PresetHandOver::numCutFilters; ++filter)
-    {
-        if (parameterID == PresetHandOver::cutParameterId ((PresetHandOver::CutFilter) filter))
-        {
-            presets.setCutTarget ((PresetHandOver::CutFilter) filter, newValue);
-            return;
-        }
-    }
+    // A restore sets every stored value itself; a preset load in the middle of it would overwrite
+    // the values stored after the preset was chosen.
+    if (parameterID == "verbAlgo" && restoringThread.load() != std::this_thread::get_id())
+        writePreset ((int) newValue);
 }
 
 void SolvanePlateAudioProcessor::loadPreset (int index)
+{
+    // Through "verbAlgo", whose listener writes the preset, so that the engine runs the preset the
+    // host and the editor show; the current preset is written again directly.
+    auto* presetChoice = valueTreeState.getParameter ("verbAlgo");
+    if (index >= 0 && index < PlatePresets::count && index != getCurrentProgram())
+        presetChoice->setValueNotifyingHost (presetChoice->convertTo0to1 ((float) index));
+    else
+        writePreset (index);
+}
+
+void SolvanePlateAudioProcessor::writePreset (int index)
 {
     presets.loadPreset (index, valueTreeState);
 
@@ -247,10 +187,10 @@ void SolvanePlateAudioProcessor::setStateInformation (const void* data, int size
     editorScale = restored->editorScale;
     restoringThread = std::thread::id();
 
-    // The stored parameter values stand; the engine takes the stored preset's own settings.
-    const auto presetAfter = (int) parameters[Parameter::verbAlgo];
-    if (presetAfter != presetBefore)
-        presets.takeEngineSettingsOf (presetAfter);
+    // The stored parameter values stand; the engine takes the stored preset's own settings, over
+    // silenced tails.
+    if ((int) parameters[Parameter::verbAlgo] != presetBefore)
+        presets.presetRestored();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -46,6 +46,9 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Chooses factory preset `index` as the preset box does, or loads the current one again over
+    // the edits made to it; an index outside the table only silences the tails.
     void loadPreset (int index);
 
     // The editor's size as a factor of its design size, kept with the project.
@@ -54,17 +57,17 @@ public:
 
     juce::AudioProcessorValueTreeState valueTreeState;
 
-    // The chain's settings as the parameters stand; any thread may ask.
+    // The chain's settings as the parameters and the preset loads stand; any thread may ask.
     PlateChainSettings currentSettings() const;
 
 private:
+    void writePreset (int index);
     void feedOutputOnlyChannelsFromInput (juce::AudioBuffer<float>& buffer) const;
-    static void silenceSamplesThatAreNoAudio (juce::AudioBuffer<float>& buffer);
 
     PlateChain chain;
-    PresetHandOver presets { chain };
+    PresetHandOver presets;
     const ParameterHandles parameters { valueTreeState };
-    int preparedBlockSize = 0;
+    bool prepared = false;
     std::atomic<float> editorScale { 1.0f };
 
     // The thread that restores a state, whose preset choice must not load the preset's values

@@ -71,39 +71,6 @@ TEST (BlockChain, OppositeInputAndOutputGainsCancel)
             ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i), 1.0e-6f);
 }
 
-TEST (BlockChain, TheChangeCounterWrapsAndNeverTakesZero)
-{
-    SolvanePlateAudioProcessor processor;
-    SolvanePlateAudioProcessorProbe probe (processor);
-    processor.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> block (2, 64);
-    juce::MidiBuffer midi;
-
-    block.clear();
-    processor.processBlock (block, midi);
-    const auto afterPrepare = probe.engineSettings().changeCounter;
-    EXPECT_GT (afterPrepare, 0) << "the first block after prepare re-applies";
-
-    block.clear();
-    processor.processBlock (block, midi);
-    EXPECT_EQ (probe.engineSettings().changeCounter, afterPrepare) << "unchanged settings keep their stamp";
-
-    probe.engineSettings().changeCounter = 99998;
-    setPlainValue (processor, "decay", 3.0f);
-    processor.processBlock (block, midi);
-    EXPECT_EQ (probe.engineSettings().changeCounter, 1);
-    EXPECT_EQ (std::memcmp (&probe.engineSettings(), &probe.settingsSnapshot(), sizeof (PlateParams)), 0);
-
-    processor.loadPreset (5);
-    processor.processBlock (block, midi);
-    EXPECT_GE (probe.engineSettings().changeCounter, 2) << "a preset load forces a new stamp";
-
-    processor.prepareToPlay (48000.0, 64);
-    const auto beforeBlock = probe.engineSettings().changeCounter;
-    processor.processBlock (block, midi);
-    EXPECT_EQ (probe.engineSettings().changeCounter, beforeBlock + 1) << "prepare forces a re-apply";
-}
-
 TEST (BlockChain, RunsAtEveryRateAndBlockSizeAndRingsOut)
 {
     std::mt19937 generator (11);

@@ -234,3 +234,25 @@ TEST (CutEQ, APairInOnePassSoundsLikeTheTwoCutsOneAfterTheOther)
         }
     }
 }
+
+// Whatever a caller asks for, the glide heads for a cutoff inside the audible band, on both kinds.
+TEST (CutEQ, ACutoffOutsideTheAudibleBandStopsAtItsEdge)
+{
+    struct Case
+    {
+        float requested, expected;
+    };
+    const Case cases[] = { { 50000.0f, 20000.0f }, { 5.0f, 20.0f }, { -100.0f, 20.0f }, { 1.0e9f, 20000.0f } };
+
+    for (const auto& c : cases)
+    {
+        LowPass lowPass;
+        HighPass highPass;
+        lowPass.prepare (stageSpec (48000.0, 2));
+        highPass.prepare (stageSpec (48000.0, 2));
+        lowPass.setCutoff (c.requested);
+        highPass.setCutoff (c.requested);
+        EXPECT_EQ (lowPass.cutoff().getTargetValue(), c.expected) << c.requested;
+        EXPECT_EQ (highPass.cutoff().getTargetValue(), c.expected) << c.requested;
+    }
+}

@@ -18,7 +18,6 @@ constexpr double rate48k = 48000.0;
 void prepareSettled (SolvanePlateDSP& engine, double sampleRate, const PlateParams& settings)
 {
     engine.settings = settings;
-    engine.settings.changeCounter = 1;
     engine.applySettings();
     engine.prepare (stageSpec (sampleRate, 2));
 }
@@ -53,7 +52,6 @@ TEST (SolvanePlateDSP, RendersInSubBlocksOfAtMost256Samples)
         SCOPED_TRACE (c.numSamples);
         SolvanePlateDSP engine;
         engine.prepare (stageSpec (96000.0, 2));
-        engine.settings.changeCounter = 1;
         engine.applySettings();
 
         // 960 and 1920 steps at 96 kHz: no smoother reaches its target within this block.
@@ -83,7 +81,6 @@ TEST (SolvanePlateDSP, PrepareGivesTheSmoothersTheirRampLengths)
 {
     SolvanePlateDSP engine;
     engine.prepare (stageSpec (rate48k, 2));
-    engine.settings.changeCounter = 1;
     engine.applySettings();
 
     const SolvanePlateDSPProbe probe (engine);
@@ -221,7 +218,6 @@ TEST (SolvanePlateDSP, BandGainsFollowTheMultipliers)
     {
         SolvanePlateDSP engine;
         engine.prepare (stageSpec (rate48k, 2));
-        engine.settings.changeCounter = 1;
         engine.settings.dampingHiMult = c.hiMult;
         engine.settings.dampingLoMult = c.loMult;
         engine.applySettings();
@@ -279,7 +275,6 @@ TEST (SolvanePlateDSP, OutOfRangeSettingsAreClampedWhenApplied)
 {
     SolvanePlateDSP engine;
     engine.prepare (stageSpec (rate48k, 2));
-    engine.settings.changeCounter = 1;
     engine.settings.decay = 0.05f;
     engine.settings.preDelay = 300.0f;
     engine.settings.modRate = 0.02f;
@@ -329,7 +324,6 @@ TEST (SolvanePlateDSP, UnchangedSettingsAreNotAppliedAgain)
 {
     SolvanePlateDSP engine;
     engine.prepare (stageSpec (rate48k, 2));
-    engine.settings.changeCounter = 1;
     engine.applySettings();
     const SolvanePlateDSPProbe probe (engine);
     EXPECT_EQ (probe.appliedSettings(), engine.settings);
@@ -401,4 +395,25 @@ TEST (SolvanePlateDSP, RingsOutAtEveryHostRate)
             EXPECT_LT (late, early) << "and it decays";
         }
     }
+}
+
+// A fresh engine holds the construction record without having taken it: the first request takes it
+// all the same, levels and width included, and a second one with nothing changed leaves the glides
+// alone.
+TEST (SolvanePlateDSP, TakesEvenTheConstructionRecordWhenFirstAsked)
+{
+    SolvanePlateDSP engine;
+    engine.prepare (stageSpec (rate48k, 2));
+    engine.applySettings();
+
+    const PlateParams record;
+    SolvanePlateDSPProbe probe (engine);
+    EXPECT_EQ (probe.width().getTargetValue(), record.width);
+    EXPECT_EQ (probe.lateLevel().getTargetValue(), record.lateLvl);
+    EXPECT_EQ (probe.earlySend().getTargetValue(), record.earlySend);
+    EXPECT_EQ (probe.modDepth().getTargetValue(), record.modDepth);
+
+    probe.widthForWriting().setTargetValue (0.25f);
+    engine.applySettings();
+    EXPECT_EQ (probe.width().getTargetValue(), 0.25f) << "an unchanged record is not taken again";
 }

@@ -36,7 +36,6 @@ void configure (FocusDucker& focus)
 }
 void configure (SolvanePlateDSP& engine)
 {
-    engine.settings.changeCounter = 1;
     engine.applySettings();
 }
 

@@ -1,3 +1,4 @@
+#include "PlateChainProbe.h"
 #include "StageProbes.h"
 #include "StageSpec.h"
 #include "StereoNoise.h"
@@ -89,7 +90,6 @@ StepResponse engineStep (double sampleRate, const PlateParams& settings, float P
     {
         // Applied before preparing, the settings are in force from the first sample.
         engine->settings = settings;
-        engine->settings.changeCounter = 1;
         engine->applySettings();
         engine->prepare (stageSpec (sampleRate, 2));
     }
@@ -243,21 +243,17 @@ StepResponse tailFade (double sampleRate, bool fadingIn)
     constexpr int blockSize = 64;
     PlateChain faded, steady, cleared;
     for (auto* chain : { &faded, &steady, &cleared })
-    {
         chain->prepare (stageSpec (sampleRate, 2, blockSize));
-        chain->setCutoff (PlateChain::inLoCut, CutEQ<float, true>::minimumCutoff);
-        chain->setCutoff (PlateChain::eqLoCut, CutEQ<float, true>::minimumCutoff);
-    }
 
-    const PlateChainSettings settings;
+    // A preset load reaches the chain as a new count of loads.
+    PlateChainSettings settings, afterALoad;
+    afterALoad.plate.changeCounter = settings.plate.changeCounter + 1;
     const auto noise = stereoNoise ((int) (0.2 * sampleRate), 0.25f, 5);
     const int changeAt = noise.getNumSamples() / 2 / blockSize * blockSize;
     std::vector<float> fadedOut, steadyOut, clearedOut;
     int fadeInStart = -1;
     for (int start = 0; start + blockSize <= noise.getNumSamples(); start += blockSize)
     {
-        if (start == changeAt)
-            faded.clearTailsAfterFade();
         const bool recording = start >= changeAt;
 
         for (auto [chain, output] : { std::pair { &faded, &fadedOut }, std::pair { &steady, &steadyOut },
@@ -266,7 +262,7 @@ StepResponse tailFade (double sampleRate, bool fadingIn)
             juce::AudioBuffer<float> block (2, blockSize);
             for (int channel = 0; channel < 2; ++channel)
                 block.copyFrom (channel, 0, noise, channel, start, blockSize);
-            chain->process (block, settings);
+            chain->process (block, chain == &faded && recording ? afterALoad : settings);
             if (recording)
                 output->insert (output->end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
         }
@@ -274,7 +270,7 @@ StepResponse tailFade (double sampleRate, bool fadingIn)
         // The block in which the fade out ends leaves silence behind and clears the tails.
         if (recording && fadeInStart < 0 && fadedOut.back() == 0.0f)
         {
-            cleared.plateEngine().clearTails();
+            PlateChainProbe (cleared).engine().clearTails();
             fadeInStart = (int) fadedOut.size();
         }
     }

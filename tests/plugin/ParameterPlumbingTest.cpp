@@ -12,7 +12,7 @@
 #include <vector>
 
 // Each parameter reaches the setting it is meant for and no other: the chain's settings for the
-// block, the cut filters' cutoffs and the plate engine's settings record, each in its own units.
+// block, the cut filters' cutoffs and the record the plate engine took, each in its stage's units.
 // A parameter read from a neighbour's slot, a unit conversion applied to the wrong field or a cut
 // handed to the wrong filter moves a setting that its own parameter left alone.
 namespace
@@ -29,27 +29,13 @@ Fields settingsOf (SolvanePlateAudioProcessor& processor)
     SolvanePlateAudioProcessorProbe probe (processor);
     const auto& e = probe.engineSettings();
     return {
-        { "chain.inputGainDb", c.inputGainDb },
-        { "chain.roomSizePercent", c.roomSizePercent },
-        { "chain.widthPercent", c.widthPercent },
-        { "chain.decaySeconds", c.decaySeconds },
-        { "chain.diffusionPercent", c.diffusionPercent },
-        { "chain.preDelayMs", c.preDelayMs },
-        { "chain.modRateHz", c.modRateHz },
-        { "chain.modDepthPercent", c.modDepthPercent },
-        { "chain.earlySend", c.earlySend },
-        { "chain.earlyLvl", c.earlyLvl },
-        { "chain.lateLvl", c.lateLvl },
-        { "chain.dampingHiMult", c.dampingHiMult },
-        { "chain.dampingLoMult", c.dampingLoMult },
-        { "chain.dampingHiFreq", c.dampingHiFreq },
-        { "chain.dampingLoFreq", c.dampingLoFreq },
+        { "chain.inputGain", c.inputGain },
         { "chain.focusStrengthPercent", c.focusStrengthPercent },
         { "chain.focusRecoveryMs", c.focusRecoveryMs },
         { "chain.airPercent", c.airPercent },
         { "chain.warmthPercent", c.warmthPercent },
-        { "chain.mixPercent", c.mixPercent },
-        { "chain.outputGainDb", c.outputGainDb },
+        { "chain.wetWeight", c.wetWeight },
+        { "chain.outputGain", c.outputGain },
         // The filters by their place in the chain, not by the parameter the plug-in maps to them.
         { "cut.inHiCut", probe.inHiCutFilter().cutoff().getCurrentValue() },
         { "cut.inLoCut", probe.inLoCutFilter().cutoff().getCurrentValue() },
@@ -79,11 +65,13 @@ Fields settingsOf (SolvanePlateAudioProcessor& processor)
     };
 }
 
-// A setting that follows a parameter, as the parameter's plain value times a scale.
+// A setting that follows a parameter, as the parameter's plain value times a scale, or as the
+// gain of a value in decibels.
 struct Drive
 {
     const char* field;
     float scale = 1.0f;
+    bool decibels = false;
 };
 
 struct Plumbing
@@ -100,29 +88,29 @@ const Plumbing plumbing[] = {
     { "verbAlgo", 8, {} },
     { "focusStrength", 45, { { "chain.focusStrengthPercent" } } },
     { "focusRecovery", 700, { { "chain.focusRecoveryMs" } } },
-    { "preDelay", 120, { { "chain.preDelayMs" }, { "engine.preDelay" } } },
-    { "decay", 4.5f, { { "chain.decaySeconds" }, { "engine.decay" } } },
-    { "diffusion", 40, { { "chain.diffusionPercent" }, { "engine.diffusion", 0.0095f } } },
+    { "preDelay", 120, { { "engine.preDelay" } } },
+    { "decay", 4.5f, { { "engine.decay" } } },
+    { "diffusion", 40, { { "engine.diffusion", 0.0095f } } },
     { "colorAir", 35, { { "chain.airPercent" } } },
     { "colorWarmth", 55, { { "chain.warmthPercent" } } },
-    { "roomSize", 70, { { "chain.roomSizePercent" }, { "engine.roomSize", 0.01f } } },
-    { "width", 65, { { "chain.widthPercent" }, { "engine.width", 0.01f } } },
-    { "dampingHiFreq", 9000, { { "chain.dampingHiFreq" }, { "engine.dampingHiFreq" } } },
-    { "dampingHiMult", 0.15f, { { "chain.dampingHiMult" }, { "engine.dampingHiMult" } } },
-    { "dampingLoFreq", 450, { { "chain.dampingLoFreq" }, { "engine.dampingLoFreq" } } },
-    { "dampingLoMult", 0.35f, { { "chain.dampingLoMult" }, { "engine.dampingLoMult" } } },
-    { "modRate", 2.5f, { { "chain.modRateHz" }, { "engine.modRate" } } },
-    { "modDepth", 75, { { "chain.modDepthPercent" }, { "engine.modDepth", 0.01f } } },
+    { "roomSize", 70, { { "engine.roomSize", 0.01f } } },
+    { "width", 65, { { "engine.width", 0.01f } } },
+    { "dampingHiFreq", 9000, { { "engine.dampingHiFreq" } } },
+    { "dampingHiMult", 0.15f, { { "engine.dampingHiMult" } } },
+    { "dampingLoFreq", 450, { { "engine.dampingLoFreq" } } },
+    { "dampingLoMult", 0.35f, { { "engine.dampingLoMult" } } },
+    { "modRate", 2.5f, { { "engine.modRate" } } },
+    { "modDepth", 75, { { "engine.modDepth", 0.01f } } },
     { "eqHiCut", 5000, { { "cut.eqHiCut" } } },
     { "eqLoCut", 400, { { "cut.eqLoCut" } } },
-    { "earlySend", 0.25f, { { "chain.earlySend" }, { "engine.earlySend" } } },
-    { "earlyLvl", 0.4f, { { "chain.earlyLvl" }, { "engine.earlyLvl" } } },
-    { "lateLvl", 0.6f, { { "chain.lateLvl" }, { "engine.lateLvl" } } },
+    { "earlySend", 0.25f, { { "engine.earlySend" } } },
+    { "earlyLvl", 0.4f, { { "engine.earlyLvl" } } },
+    { "lateLvl", 0.6f, { { "engine.lateLvl" } } },
     { "inHiCut", 7000, { { "cut.inHiCut" } } },
     { "inLoCut", 250, { { "cut.inLoCut" } } },
-    { "inputGain", -7.5f, { { "chain.inputGainDb" } } },
-    { "mix", 35, { { "chain.mixPercent" } } },
-    { "outputGain", 4.5f, { { "chain.outputGainDb" } } },
+    { "inputGain", -7.5f, { { "chain.inputGain", 1.0f, true } } },
+    { "mix", 35, { { "chain.wetWeight", 0.01f } } },
+    { "outputGain", 4.5f, { { "chain.outputGain", 1.0f, true } } },
     { "pageNum", 1, {} },
     { "inDamp", 0.45f, {} },
     { "tankDamp", 0.35f, {} },
@@ -144,7 +132,7 @@ const Plumbing& plumbingOf (const std::string& id)
 void drive (Fields& fields, const Plumbing& p, float value)
 {
     for (const auto& d : p.drives)
-        fields.at (d.field) = value * d.scale;
+        fields.at (d.field) = d.decibels ? juce::Decibels::decibelsToGain (value) : value * d.scale;
 }
 
 // What moving the parameter should leave behind: the settings it drives at its new value, and for

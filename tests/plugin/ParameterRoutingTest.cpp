@@ -85,7 +85,7 @@ TEST (ParameterRouting, CutChangeDuringPlaybackGlidesLinearlyToItsTarget)
     }
 }
 
-TEST (ParameterRouting, CutChangeBeforePlaybackJumpsAndPreparationGlidesBackToIt)
+TEST (ParameterRouting, CutChangeBeforePlaybackIsWhereTheFirstGlideEnds)
 {
     struct Case
     {
@@ -98,44 +98,17 @@ TEST (ParameterRouting, CutChangeBeforePlaybackJumpsAndPreparationGlidesBackToIt
     {
         SCOPED_TRACE (c.id);
         SolvanePlateAudioProcessor processor;
-        auto& cutoff = SolvanePlateAudioProcessorProbe (processor).cutFrequency (c.id);
-
         setPlainValue (processor, c.id, c.target);
         const auto target = plainValue (processor, c.id);
         EXPECT_NEAR (target, c.target, 1.0e-2f);
-        EXPECT_EQ (cutoff.getCurrentValue(), target);
-        EXPECT_EQ (cutoff.getTargetValue(), target);
-        EXPECT_FALSE (cutoff.isSmoothing());
 
-        // Preparing re-centres every cut at the top of the band and glides from there.
+        // Preparing centres every cut at the top of the band and glides from there.
         processor.prepareToPlay (48000.0, blockSize);
-        EXPECT_EQ (cutoff.getTargetValue(), target);
+        auto& cutoff = SolvanePlateAudioProcessorProbe (processor).cutFrequency (c.id);
+        EXPECT_EQ (cutoff.getCurrentValue(), (CutEQ<float, false>::maximumCutoff));
         process (processor, blockSize);
         EXPECT_EQ (cutoff.getCurrentValue(), target);
-    }
-}
-
-TEST (ParameterRouting, CutTargetsStayInsideTheAudibleBand)
-{
-    struct Case
-    {
-        const char* id;
-        float requested;
-        float expected;
-    };
-    const Case cases[] = {
-        { "inHiCut", 50000, 20000 },
-        { "inLoCut", 5, 20 },
-        { "eqHiCut", -100, 20 },
-        { "eqLoCut", 1.0e9f, 20000 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SolvanePlateAudioProcessor processor;
-        processor.parameterChanged (c.id, c.requested);
-        EXPECT_EQ (SolvanePlateAudioProcessorProbe (processor).cutFrequency (c.id).getTargetValue(), c.expected)
-            << c.id;
+        EXPECT_FALSE (cutoff.isSmoothing());
     }
 }
 
@@ -156,8 +129,7 @@ TEST (ParameterRouting, SameCutTargetAgainDoesNotRestartTheGlide)
         {
             if (block > 1)
             {
-                // The listener may hear the same value again, and every block re-applies it.
-                processor.parameterChanged (id, target);
+                // The host may send the same value again, and every block re-applies it.
                 setPlainValue (processor, id, target);
             }
             process (processor, 1);
@@ -235,10 +207,14 @@ TEST (ParameterRouting, ChoosingDrumPlateMLoadsItsValuesCutsAndEngineSettings)
         for (const auto& w : cuts)
         {
             EXPECT_NEAR (plainValue (processor, w.id), w.value, 1.0e-2f) << w.id;
-            EXPECT_FLOAT_EQ (probe.cutFrequency (w.id).getCurrentValue(), w.value) << w.id;
+            if (playing)
+            {
+                EXPECT_FLOAT_EQ (probe.cutFrequency (w.id).getCurrentValue(), w.value) << w.id;
+            }
         }
 
-        const auto& s = probe.engineSettings();
+        // What the engine takes at the next block.
+        const auto s = processor.currentSettings().plate;
         EXPECT_FLOAT_EQ (s.inDamp, 0.8f);
         EXPECT_FLOAT_EQ (s.outDamp, 0.75f);
         EXPECT_FLOAT_EQ (s.spinDiff, 0.3f);

@@ -119,7 +119,7 @@ TEST (ParameterSet, EachEnumeratorIndexesTheRowOfItsOwnId)
         ENUMERATOR (spinLim),       ENUMERATOR (wander),
     };
 #undef ENUMERATOR
-    ASSERT_EQ ((int) std::size (enumerators), ParameterTable::count);
+    ASSERT_EQ ((int) std::size (enumerators), ParameterTable::count());
 
     for (const auto& e : enumerators)
     {

@@ -49,7 +49,8 @@ void expectPresetLoaded (SolvanePlateAudioProcessor& p, const PresetValues& pres
         EXPECT_NEAR (plainValue (p, presetWrittenIds[i]), preset.written[i], toleranceOf (p, presetWrittenIds[i]))
             << preset.name << ": " << presetWrittenIds[i];
 
-    const auto& s = SolvanePlateAudioProcessorProbe (p).engineSettings();
+    // What the engine takes at the next block.
+    const auto s = p.currentSettings().plate;
     const auto& e = preset.engine;
     EXPECT_FLOAT_EQ (s.inDamp, e.inDamp) << preset.name;
     EXPECT_FLOAT_EQ (s.tankDamp, e.tankDamp) << preset.name;
@@ -145,8 +146,10 @@ TEST (Presets, LoadWritesItsValuesAndEngineSettingsAndLeavesTheRestAlone)
             processSilence (processor);
 
         expectPresetLoaded (processor, c.preset);
+        EXPECT_EQ (plainValue (processor, "verbAlgo"), c.preset.index) << "the preset shown is the preset playing";
 
-        const std::set<juce::String> written (std::begin (presetWrittenIds), std::end (presetWrittenIds));
+        std::set<juce::String> written (std::begin (presetWrittenIds), std::end (presetWrittenIds));
+        written.insert ("verbAlgo");
         for (const auto& [id, value] : allPlainValues (processor))
         {
             if (written.count (id) == 0)
@@ -190,12 +193,15 @@ TEST (Presets, IndexOutsideTheTableChangesNoParameterAndNoEngineSetting)
         setPlainValue (processor, "decay", 7);
         setPlainValue (processor, "inDamp", 0.2f);
         const auto before = allPlainValues (processor);
-        const auto settingsBefore = SolvanePlateAudioProcessorProbe (processor).engineSettings();
+        auto engineBefore = processor.currentSettings().plate;
 
         processor.loadPreset (index);
 
         EXPECT_EQ (allPlainValues (processor), before) << index;
-        EXPECT_EQ (SolvanePlateAudioProcessorProbe (processor).engineSettings(), settingsBefore) << index;
+        auto engineAfter = processor.currentSettings().plate;
+        EXPECT_EQ (engineAfter.changeCounter, engineBefore.changeCounter + 1) << "the tails are silenced all the same";
+        engineAfter.changeCounter = engineBefore.changeCounter;
+        EXPECT_EQ (engineAfter, engineBefore) << index;
     }
 }
 
@@ -221,14 +227,13 @@ TEST (Presets, ChoosingTheCurrentPresetAgainReloadsNothing)
             int calls = 0;
         } counter;
         processor.valueTreeState.addParameterListener ("verbAlgo", &counter);
-        const auto settingsBefore = SolvanePlateAudioProcessorProbe (processor).engineSettings();
+        const auto loadsBefore = processor.currentSettings().plate.changeCounter;
 
         selectPreset (processor, c.current);
 
         EXPECT_EQ (counter.calls, 0);
         EXPECT_FLOAT_EQ (plainValue (processor, "decay"), 9);
-        EXPECT_EQ (SolvanePlateAudioProcessorProbe (processor).engineSettings().changeCounter,
-                   settingsBefore.changeCounter);
+        EXPECT_EQ (processor.currentSettings().plate.changeCounter, loadsBefore) << "no load, so no silenced tail";
         processor.valueTreeState.removeParameterListener ("verbAlgo", &counter);
     }
 }
@@ -245,9 +250,7 @@ TEST (Presets, HostHearsOfEveryWrittenParameterOnceAndOfNoGesture)
         std::set<juce::String> expected;
     };
     const Case cases[] = {
-        { "loading a different preset",
-          [] (auto& p) { p.loadPreset (4); },
-          { std::begin (presetWrittenIds), std::end (presetWrittenIds) } },
+        { "loading a different preset", [] (auto& p) { p.loadPreset (4); }, withAlgorithm },
         { "loading the values already in place",
           [] (auto& p) { p.loadPreset (0); },
           { std::begin (presetWrittenIds), std::end (presetWrittenIds) } },

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -84,7 +85,8 @@ struct EngineOnly
 
 void expectEngineOnly (SolvanePlateAudioProcessor& p, const EngineOnly& e)
 {
-    const auto& s = SolvanePlateAudioProcessorProbe (p).engineSettings();
+    // What the engine takes at the next block.
+    const auto s = p.currentSettings().plate;
     EXPECT_FLOAT_EQ (s.inDamp, e.inDamp);
     EXPECT_FLOAT_EQ (s.tankDamp, e.tankDamp);
     EXPECT_FLOAT_EQ (s.outDamp, e.outDamp);
@@ -92,6 +94,13 @@ void expectEngineOnly (SolvanePlateAudioProcessor& p, const EngineOnly& e)
     EXPECT_FLOAT_EQ (s.spinDiff, e.spinDiff);
     EXPECT_FLOAT_EQ (s.spinLim, e.spinLim);
     EXPECT_FLOAT_EQ (s.wander, e.wander);
+}
+
+// The engine's own settings and its count of preset loads, as the engine takes them at the next block.
+std::array<float, 8> engineOnlyOf (SolvanePlateAudioProcessor& p)
+{
+    const auto s = p.currentSettings().plate;
+    return { s.inDamp, s.tankDamp, s.outDamp, s.dcCut, s.spinDiff, s.spinLim, s.wander, (float) s.changeCounter };
 }
 
 const EngineOnly classicPlate { 0.9f, 0.9f, 0.9f, 5, 0.1f, 2.5f, 0.05f };
@@ -211,12 +220,12 @@ TEST (State, RestoreTakesWhatAWellFormedBlobHoldsAndIgnoresTheRest)
         auto expected = allPlainValues (processor);
         for (const auto& [id, value] : c.changes)
             expected[id] = value;
-        const auto settingsBefore = SolvanePlateAudioProcessorProbe (processor).engineSettings();
+        const auto engineOnlyBefore = engineOnlyOf (processor);
 
         restore (processor, c.blob);
 
         EXPECT_EQ (allPlainValues (processor), expected);
-        EXPECT_EQ (SolvanePlateAudioProcessorProbe (processor).engineSettings(), settingsBefore) << "no preset loaded";
+        EXPECT_EQ (engineOnlyOf (processor), engineOnlyBefore) << "no preset loaded";
 
         const auto saved = xmlOf (save (processor));
         ASSERT_NE (saved, nullptr);
@@ -356,9 +365,12 @@ TEST (State, RoundTripRestoresEveryStoredValueAndTheStoredPresetsEngineSettings)
         EXPECT_EQ (save (receiver), blob);
         expectEngineOnly (receiver, c.engine);
 
-        SolvanePlateAudioProcessorProbe probe (receiver);
-        for (const auto* id : { "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" })
-            EXPECT_EQ (probe.cutFrequency (id).getTargetValue(), plainValue (source, id)) << id;
+        const auto cutoffs = receiver.currentSettings().cutoffs;
+        for (const auto filter : { PlateChain::inHiCut, PlateChain::inLoCut, PlateChain::eqHiCut, PlateChain::eqLoCut })
+        {
+            const char* ids[] = { "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" };
+            EXPECT_EQ (cutoffs[filter], plainValue (source, ids[filter])) << ids[filter];
+        }
     }
 }
 

@@ -9,7 +9,6 @@ public:
     explicit PlateChainProbe (PlateChain& c) : chain (c) {}
 
     PlateParams& engineSettings() { return chain.engine.settings; }
-    const PlateParams& settingsSnapshot() const { return chain.settingsSnapshot; }
     SolvanePlateDSP& engine() { return chain.engine; }
     CutEQ<float, false>& inHiCutFilter() { return chain.inHiCutFilter; }
     CutEQ<float, true>& inLoCutFilter() { return chain.inLoCutFilter; }

@@ -10,7 +10,6 @@ public:
     explicit SolvanePlateAudioProcessorProbe (SolvanePlateAudioProcessor& p) : processor (p), chain (p.chain) {}
 
     PlateParams& engineSettings() { return chain.engineSettings(); }
-    const PlateParams& settingsSnapshot() const { return chain.settingsSnapshot(); }
     SolvanePlateDSP& engine() { return chain.engine(); }
     CutEQ<float, false>& inHiCutFilter() { return chain.inHiCutFilter(); }
     CutEQ<float, true>& inLoCutFilter() { return chain.inLoCutFilter(); }
@@ -21,13 +20,15 @@ public:
     const juce::SmoothedValue<float>& cutFrequency (const juce::String& parameterId)
     {
         for (int filter = 0; filter < PlateChain::numCutFilters; ++filter)
-            if (parameterId == PresetHandOver::cutParameterId ((PlateChain::CutFilter) filter))
+            if (parameterId == cutParameterIds[filter])
                 return processor.chain.cutoff ((PlateChain::CutFilter) filter);
         jassertfalse;
         return processor.chain.cutoff (PlateChain::eqLoCut);
     }
 
 private:
+    static constexpr const char* cutParameterIds[] = { "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" };
+
     SolvanePlateAudioProcessor& processor;
     PlateChainProbe chain;
 };
