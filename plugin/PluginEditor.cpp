@@ -14,17 +14,6 @@ struct DesignRect
     float x, y, width, height;
 };
 
-// The controls whose drag shows the decay picture: what sets the tail's decay against frequency or
-// filters the late sound.
-bool shapesTheTail (Parameter parameter)
-{
-    constexpr Parameter tailShaping[] = { Parameter::decay,         Parameter::roomSize,      Parameter::dampingHiFreq,
-                                          Parameter::dampingHiMult, Parameter::dampingLoFreq, Parameter::dampingLoMult,
-                                          Parameter::eqHiCut,       Parameter::eqLoCut,       Parameter::inHiCut,
-                                          Parameter::inLoCut };
-    return std::find (std::begin (tailShaping), std::end (tailShaping), parameter) != std::end (tailShaping);
-}
-
 // In window pixels, beside whichever half of the page holds the control being dragged.
 constexpr int decayPictureWidth = 280, decayPictureHeight = 150, decayPictureTop = 122, decayPictureMargin = 40;
 
@@ -57,18 +46,33 @@ juce::Font createLabelFont()
     return font;
 }
 
-constexpr size_t decayKnobIndex = 3;
 const DesignRect presetBoxDesign { 550.0f, 187.8f, 500.0f, 80.0f };
 } // namespace
 
-// A control's place on its page; its name, range and unit come from its parameter.
+// A control's place on its page, its look, and whether dragging it shows the decay picture (for what
+// sets the tail's decay against frequency or filters the late sound); its name, range and unit come
+// from its parameter. A new control joins the window by its row here.
 struct SolvanePlateAudioProcessorEditor::ControlRow
 {
-    Parameter parameter;
+    enum Page
+    {
+        front,
+        advanced
+    };
+    enum Look
+    {
+        knob,
+        largeKnob,
+        levelSlider
+    };
+
+    const char* parameterID;
+    Page page;
+    Look look;
+    bool showsDecayPicture;
     DesignRect control, label;
 
-    const ParameterSpec& spec() const { return ParameterTable::spec (parameter); }
-    const char* parameterID() const { return spec().id; }
+    const ParameterSpec& spec() const { return *ParameterTable::find (parameterID); }
     juce::String labelText() const { return spec().name; }
 
     // The value as the label shows it during a drag, with the unit, or "x" for a plain factor.
@@ -76,36 +80,39 @@ struct SolvanePlateAudioProcessorEditor::ControlRow
     juce::String valueText (double value) const { return juce::String (value, 2) + suffix(); }
 };
 
-const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEditor::frontKnobRows[7] = {
-    { Parameter::focusStrength, { 200.8f, 294.5f, 106.8f, 106.8f }, { 154.1f, 412.2f, 200.0f, 33.0f } },
-    { Parameter::focusRecovery, { 200.8f, 481.4f, 106.8f, 106.8f }, { 154.1f, 599.2f, 200.0f, 33.0f } },
-    { Parameter::preDelay, { 502.4f, 481.4f, 106.8f, 106.8f }, { 455.8f, 599.2f, 200.0f, 33.0f } },
-    { Parameter::decay, { 655.0f, 298.3f, 289.9f, 289.9f }, { 700.0f, 599.2f, 200.0f, 33.0f } },
-    { Parameter::diffusion, { 990.8f, 481.4f, 106.8f, 106.8f }, { 944.2f, 599.2f, 200.0f, 33.0f } },
-    { Parameter::colorAir, { 1291.8f, 294.5f, 106.8f, 106.8f }, { 1245.2f, 412.2f, 200.0f, 33.0f } },
-    { Parameter::colorWarmth, { 1291.8f, 481.4f, 106.8f, 106.8f }, { 1245.2f, 599.2f, 200.0f, 33.0f } },
-};
+namespace
+{
+using Row = SolvanePlateAudioProcessorEditor::ControlRow;
+constexpr bool tail = true, notTail = false;
 
-const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEditor::advancedKnobRows[10] = {
-    { Parameter::roomSize, { 201.4f, 267.8f, 106.8f, 106.8f }, { 155.1f, 385.8f, 200.0f, 33.0f } },
-    { Parameter::width, { 201.4f, 481.4f, 106.8f, 106.8f }, { 155.1f, 599.2f, 200.0f, 33.0f } },
-    { Parameter::dampingHiFreq, { 473.8f, 267.8f, 106.8f, 106.8f }, { 427.6f, 385.8f, 200.0f, 33.0f } },
-    { Parameter::dampingHiMult, { 473.8f, 481.4f, 106.8f, 106.8f }, { 427.6f, 599.2f, 200.0f, 33.0f } },
-    { Parameter::dampingLoFreq, { 746.6f, 267.8f, 106.8f, 106.8f }, { 700.0f, 385.8f, 200.0f, 33.0f } },
-    { Parameter::dampingLoMult, { 746.6f, 481.4f, 106.8f, 106.8f }, { 700.0f, 599.2f, 200.0f, 33.0f } },
-    { Parameter::modRate, { 1019.2f, 267.8f, 106.8f, 106.8f }, { 972.4f, 385.8f, 200.0f, 33.0f } },
-    { Parameter::modDepth, { 1019.2f, 481.4f, 106.8f, 106.8f }, { 972.4f, 599.2f, 200.0f, 33.0f } },
-    { Parameter::eqHiCut, { 1291.8f, 267.8f, 106.8f, 106.8f }, { 1244.9f, 385.8f, 200.0f, 33.0f } },
-    { Parameter::eqLoCut, { 1291.8f, 481.4f, 106.8f, 106.8f }, { 1244.9f, 599.2f, 200.0f, 33.0f } },
+// In the order a keyboard moves through them. Each level slider's label is as wide as the slider,
+// centred where the picture puts the name, so that the value a drag shows ("-24.00 dB") fits whole.
+// clang-format off
+const Row controlRows[] = {
+    // parameter         page           look              picture  control: x, y, width, height    label
+    { "focusStrength",   Row::front,    Row::knob,        notTail, { 200.8f, 294.5f, 106.8f, 106.8f },    { 154.1f, 412.2f, 200.0f, 33.0f } },
+    { "focusRecovery",   Row::front,    Row::knob,        notTail, { 200.8f, 481.4f, 106.8f, 106.8f },    { 154.1f, 599.2f, 200.0f, 33.0f } },
+    { "preDelay",        Row::front,    Row::knob,        notTail, { 502.4f, 481.4f, 106.8f, 106.8f },    { 455.8f, 599.2f, 200.0f, 33.0f } },
+    { "decay",           Row::front,    Row::largeKnob,   tail,    { 655.0f, 298.3f, 289.9f, 289.9f },    { 700.0f, 599.2f, 200.0f, 33.0f } },
+    { "diffusion",       Row::front,    Row::knob,        notTail, { 990.8f, 481.4f, 106.8f, 106.8f },    { 944.2f, 599.2f, 200.0f, 33.0f } },
+    { "colorAir",        Row::front,    Row::knob,        notTail, { 1291.8f, 294.5f, 106.8f, 106.8f },   { 1245.2f, 412.2f, 200.0f, 33.0f } },
+    { "colorWarmth",     Row::front,    Row::knob,        notTail, { 1291.8f, 481.4f, 106.8f, 106.8f },   { 1245.2f, 599.2f, 200.0f, 33.0f } },
+    { "roomSize",        Row::advanced, Row::knob,        tail,    { 201.4f, 267.8f, 106.8f, 106.8f },    { 155.1f, 385.8f, 200.0f, 33.0f } },
+    { "width",           Row::advanced, Row::knob,        notTail, { 201.4f, 481.4f, 106.8f, 106.8f },    { 155.1f, 599.2f, 200.0f, 33.0f } },
+    { "dampingHiFreq",   Row::advanced, Row::knob,        tail,    { 473.8f, 267.8f, 106.8f, 106.8f },    { 427.6f, 385.8f, 200.0f, 33.0f } },
+    { "dampingHiMult",   Row::advanced, Row::knob,        tail,    { 473.8f, 481.4f, 106.8f, 106.8f },    { 427.6f, 599.2f, 200.0f, 33.0f } },
+    { "dampingLoFreq",   Row::advanced, Row::knob,        tail,    { 746.6f, 267.8f, 106.8f, 106.8f },    { 700.0f, 385.8f, 200.0f, 33.0f } },
+    { "dampingLoMult",   Row::advanced, Row::knob,        tail,    { 746.6f, 481.4f, 106.8f, 106.8f },    { 700.0f, 599.2f, 200.0f, 33.0f } },
+    { "modRate",         Row::advanced, Row::knob,        notTail, { 1019.2f, 267.8f, 106.8f, 106.8f },   { 972.4f, 385.8f, 200.0f, 33.0f } },
+    { "modDepth",        Row::advanced, Row::knob,        notTail, { 1019.2f, 481.4f, 106.8f, 106.8f },   { 972.4f, 599.2f, 200.0f, 33.0f } },
+    { "eqHiCut",         Row::advanced, Row::knob,        tail,    { 1291.8f, 267.8f, 106.8f, 106.8f },   { 1244.9f, 385.8f, 200.0f, 33.0f } },
+    { "eqLoCut",         Row::advanced, Row::knob,        tail,    { 1291.8f, 481.4f, 106.8f, 106.8f },   { 1244.9f, 599.2f, 200.0f, 33.0f } },
+    { "inputGain",       Row::front,    Row::levelSlider, notTail, { 189.4f, 707.0f, 290.0f, 30.0f },     { 191.65f, 745.4f, 290.0f, 33.0f } },
+    { "mix",             Row::front,    Row::levelSlider, notTail, { 652.7f, 707.0f, 290.0f, 30.0f },     { 654.95f, 745.4f, 290.0f, 33.0f } },
+    { "outputGain",      Row::front,    Row::levelSlider, notTail, { 1116.1f, 707.0f, 290.0f, 30.0f },    { 1118.35f, 745.4f, 290.0f, 33.0f } },
 };
-
-// Each label is as wide as its slider, centred where the picture puts the name, so that the value a
-// drag shows ("-24.00 dB") fits whole instead of being cut short.
-const SolvanePlateAudioProcessorEditor::ControlRow SolvanePlateAudioProcessorEditor::levelSliderRows[3] = {
-    { Parameter::inputGain, { 189.4f, 707.0f, 290.0f, 30.0f }, { 191.65f, 745.4f, 290.0f, 33.0f } },
-    { Parameter::mix, { 652.7f, 707.0f, 290.0f, 30.0f }, { 654.95f, 745.4f, 290.0f, 33.0f } },
-    { Parameter::outputGain, { 1116.1f, 707.0f, 290.0f, 30.0f }, { 1118.35f, 745.4f, 290.0f, 33.0f } },
-};
+// clang-format on
+} // namespace
 
 //==============================================================================
 SolvanePlateAudioProcessorEditor::SolvanePlateAudioProcessorEditor (SolvanePlateAudioProcessor& processorToEdit,
@@ -137,14 +144,8 @@ SolvanePlateAudioProcessorEditor::~SolvanePlateAudioProcessorEditor()
     // The look-and-feels are members declared after the controls, so they die first.
     presetBox.setLookAndFeel (nullptr);
 
-    for (auto& knob : frontKnobs)
-        knob.setLookAndFeel (nullptr);
-
-    for (auto& knob : advancedKnobs)
-        knob.setLookAndFeel (nullptr);
-
-    for (auto& slider : levelSliders)
-        slider.setLookAndFeel (nullptr);
+    for (auto& control : controls)
+        control->slider.setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -152,58 +153,47 @@ void SolvanePlateAudioProcessorEditor::initializeControls()
 {
     labelFont = createLabelFont();
 
-    for (size_t i = 0; i < frontKnobs.size(); ++i)
+    for (const auto& row : controlRows)
     {
-        setupRotaryControl (frontKnobs[i], frontKnobLabels[i], frontKnobAttachments[i], frontKnobRows[i]);
-
-        if (i == decayKnobIndex)
-            frontKnobs[i].setLookAndFeel (&largeKnobLookAndFeel);
+        auto& control = *controls.emplace_back (new Control { row, {}, {}, {} });
+        auto& slider = control.slider;
+        if (row.look == Row::levelSlider)
+        {
+            slider.setLookAndFeel (&horizontalSliderLookAndFeel);
+            slider.setSliderStyle (juce::Slider::LinearHorizontal);
+        }
+        else
+        {
+            if (row.look == Row::largeKnob)
+                slider.setLookAndFeel (&largeKnobLookAndFeel);
+            else
+                slider.setLookAndFeel (&dotKnobLookAndFeel);
+            slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+            slider.setPopupDisplayEnabled (false, false, this);
+        }
+        setupControl (control);
     }
-
-    for (size_t i = 0; i < advancedKnobs.size(); ++i)
-        setupRotaryControl (advancedKnobs[i], advancedKnobLabels[i], advancedKnobAttachments[i], advancedKnobRows[i]);
-
-    for (size_t i = 0; i < levelSliders.size(); ++i)
-        setupLinearControl (levelSliders[i], levelSliderLabels[i], levelSliderAttachments[i], levelSliderRows[i]);
 
     setupPresetBox();
     bindPageParameter();
 }
 
-void SolvanePlateAudioProcessorEditor::setupRotaryControl (juce::Slider& slider, juce::Label& label,
-                                                           std::unique_ptr<SliderAttachment>& attachment,
-                                                           const ControlRow& row)
-{
-    slider.setLookAndFeel (&dotKnobLookAndFeel);
-    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    slider.setPopupDisplayEnabled (false, false, this);
-    setupControl (slider, label, attachment, row);
-}
-
-void SolvanePlateAudioProcessorEditor::setupLinearControl (juce::Slider& slider, juce::Label& label,
-                                                           std::unique_ptr<SliderAttachment>& attachment,
-                                                           const ControlRow& row)
-{
-    slider.setLookAndFeel (&horizontalSliderLookAndFeel);
-    slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    setupControl (slider, label, attachment, row);
-}
-
 // The label under a control shows its name, shows the value while the control is dragged, and
 // takes a typed value.
-void SolvanePlateAudioProcessorEditor::setupControl (juce::Slider& slider, juce::Label& label,
-                                                     std::unique_ptr<SliderAttachment>& attachment,
-                                                     const ControlRow& row)
+void SolvanePlateAudioProcessorEditor::setupControl (Control& control)
 {
+    auto& slider = control.slider;
+    auto& label = control.label;
+    const auto& row = control.row;
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (row.spec().minimum, row.spec().maximum);
-    slider.setName (row.parameterID());
+    slider.setName (row.parameterID);
     // A screen reader announces the control by its parameter's name and reads its value with
     // the unit, as the parameter's text has it.
     slider.setTitle (row.labelText());
     content.addAndMakeVisible (slider);
 
-    label.setName (juce::String (row.parameterID()) + "Label");
+    label.setName (juce::String (row.parameterID) + "Label");
     label.setFont (labelFont);
     label.setJustificationType (juce::Justification::centred);
     label.setEditable (true, true, false);
@@ -219,7 +209,7 @@ void SolvanePlateAudioProcessorEditor::setupControl (juce::Slider& slider, juce:
 
     slider.onDragEnd = [&label, &row] { label.setText (row.labelText(), juce::dontSendNotification); };
 
-    if (shapesTheTail (row.parameter))
+    if (row.showsDecayPicture)
     {
         slider.onDragStart = [this, &slider] { showDecayPicture (slider); };
         slider.onValueChange = [this, &slider, &label, &row]
@@ -248,32 +238,34 @@ void SolvanePlateAudioProcessorEditor::setupControl (juce::Slider& slider, juce:
         }
     };
 
-    label.onEditorHide = [this, &slider, &label, &row]
+    label.onEditorHide = [this, &control]
     {
         if (! std::exchange (entryCancelled, false))
-            applyTypedEntry (slider, label, row);
+            applyTypedEntry (control);
     };
 
     // Created last: it takes over the slider's range, value text and double-click default from
     // the parameter.
-    attachment = std::make_unique<SliderAttachment> (valueTreeState, row.parameterID(), slider);
+    control.attachment = std::make_unique<SliderAttachment> (valueTreeState, row.parameterID, slider);
 }
 
 // Typed text is read as hosts read it, with or without its unit and with "k" for thousands; it is
 // never rejected: no number reads as 0, and the result is clamped.
-void SolvanePlateAudioProcessorEditor::applyTypedEntry (juce::Slider& slider, juce::Label& label, const ControlRow& row)
+void SolvanePlateAudioProcessorEditor::applyTypedEntry (Control& control)
 {
+    const auto& row = control.row;
+    auto& label = control.label;
     const auto typed = ParameterTable::valueOf (row.spec(), label.getText());
     const auto value = juce::jlimit (row.spec().minimum, row.spec().maximum, typed);
 
-    if (auto* parameter = valueTreeState.getParameter (row.parameterID()))
+    if (auto* parameter = valueTreeState.getParameter (row.parameterID))
     {
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         parameter->endChangeGesture();
     }
 
-    slider.setValue (value, juce::dontSendNotification);
+    control.slider.setValue (value, juce::dontSendNotification);
 
     // Deferred so that the typed text stays visible for a moment before the name comes back.
     juce::MessageManager::callAsync (
@@ -403,25 +395,14 @@ void SolvanePlateAudioProcessorEditor::updatePageVisibility()
 {
     const auto front = currentPage == 0;
 
-    for (auto& knob : frontKnobs)
-        knob.setVisible (front);
-
-    for (auto& label : frontKnobLabels)
-        label.setVisible (front);
-
-    for (auto& slider : levelSliders)
-        slider.setVisible (front);
-
-    for (auto& label : levelSliderLabels)
-        label.setVisible (front);
+    for (auto& control : controls)
+    {
+        const auto shown = (control->row.page == Row::front) == front;
+        control->slider.setVisible (shown);
+        control->label.setVisible (shown);
+    }
 
     presetBox.setVisible (front);
-
-    for (auto& knob : advancedKnobs)
-        knob.setVisible (! front);
-
-    for (auto& label : advancedKnobLabels)
-        label.setVisible (! front);
 }
 
 void SolvanePlateAudioProcessorEditor::paint (juce::Graphics& g)
@@ -436,22 +417,10 @@ void SolvanePlateAudioProcessorEditor::resized()
     content.setTransform (juce::AffineTransform::scale (scale));
     audioProcessor.setEditorScale (scale);
 
-    for (size_t i = 0; i < frontKnobs.size(); ++i)
+    for (auto& control : controls)
     {
-        frontKnobs[i].setBounds (toEditorBounds (frontKnobRows[i].control));
-        frontKnobLabels[i].setBounds (toEditorBounds (frontKnobRows[i].label));
-    }
-
-    for (size_t i = 0; i < advancedKnobs.size(); ++i)
-    {
-        advancedKnobs[i].setBounds (toEditorBounds (advancedKnobRows[i].control));
-        advancedKnobLabels[i].setBounds (toEditorBounds (advancedKnobRows[i].label));
-    }
-
-    for (size_t i = 0; i < levelSliders.size(); ++i)
-    {
-        levelSliders[i].setBounds (toEditorBounds (levelSliderRows[i].control));
-        levelSliderLabels[i].setBounds (toEditorBounds (levelSliderRows[i].label));
+        control->slider.setBounds (toEditorBounds (control->row.control));
+        control->label.setBounds (toEditorBounds (control->row.label));
     }
 
     presetBox.setBounds (toEditorBounds (presetBoxDesign));

@@ -11,8 +11,8 @@
 #include "ui/TransparentButton.h"
 #include "ui/WhiteComboLAF.h"
 
-#include <array>
 #include <memory>
+#include <vector>
 
 // The plug-in window: two pictures ("Front" and "Advanced") with the controls of each laid over
 // them. The page shown is the "pageNum" parameter, so hosts see, automate and save it.
@@ -32,20 +32,25 @@ public:
     // What a right-click on the page offers: the editor's sizes, the current one ticked.
     juce::PopupMenu sizeMenu();
 
+    // One control's row of the window's layout.
+    struct ControlRow;
+
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
-    struct ControlRow;
-    static const ControlRow frontKnobRows[7];
-    static const ControlRow levelSliderRows[3];
-    static const ControlRow advancedKnobRows[10];
+    // A parameter's slider and the label under it, placed by its row of the layout.
+    struct Control
+    {
+        const ControlRow& row;
+        juce::Slider slider;
+        juce::Label label;
+        std::unique_ptr<SliderAttachment> attachment;
+    };
 
     void initializeControls();
-    void setupRotaryControl (juce::Slider&, juce::Label&, std::unique_ptr<SliderAttachment>&, const ControlRow&);
-    void setupLinearControl (juce::Slider&, juce::Label&, std::unique_ptr<SliderAttachment>&, const ControlRow&);
-    void setupControl (juce::Slider&, juce::Label&, std::unique_ptr<SliderAttachment>&, const ControlRow&);
-    void applyTypedEntry (juce::Slider&, juce::Label&, const ControlRow&);
+    void setupControl (Control&);
+    void applyTypedEntry (Control&);
     void setupPresetBox();
     void bindPageParameter();
     void showDecayPicture (const juce::Slider& dragged);
@@ -64,20 +69,10 @@ private:
     PageContent content;
     DecayPicture decayPicture;
 
-    std::array<juce::Slider, 7> frontKnobs;
-    std::array<std::unique_ptr<SliderAttachment>, 7> frontKnobAttachments;
-    std::array<juce::Label, 7> frontKnobLabels;
-
-    std::array<juce::Slider, 3> levelSliders;
-    std::array<std::unique_ptr<SliderAttachment>, 3> levelSliderAttachments;
-    std::array<juce::Label, 3> levelSliderLabels;
+    std::vector<std::unique_ptr<Control>> controls;
 
     juce::ComboBox presetBox;
     std::unique_ptr<ComboBoxAttachment> presetAttachment;
-
-    std::array<juce::Slider, 10> advancedKnobs;
-    std::array<std::unique_ptr<SliderAttachment>, 10> advancedKnobAttachments;
-    std::array<juce::Label, 10> advancedKnobLabels;
 
     juce::Font labelFont;
 

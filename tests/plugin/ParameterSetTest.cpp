@@ -94,8 +94,8 @@ void expectOffersItems (const juce::RangedAudioParameter& p, const juce::StringA
 }
 } // namespace
 
-// The audio thread and the editor reach a parameter by its enumerator, hosts and saved projects by
-// its ID: each enumerator must name the row at its own index.
+// Code reaches a parameter by its enumerator, hosts and saved projects by its ID: each enumerator
+// must name the row at its own index. A row that no code names needs none.
 TEST (ParameterSet, EachEnumeratorIndexesTheRowOfItsOwnId)
 {
     struct Enumerator
@@ -119,7 +119,7 @@ TEST (ParameterSet, EachEnumeratorIndexesTheRowOfItsOwnId)
         ENUMERATOR (spinLim),       ENUMERATOR (wander),
     };
 #undef ENUMERATOR
-    ASSERT_EQ ((int) std::size (enumerators), ParameterTable::count());
+    ASSERT_LE ((int) std::size (enumerators), ParameterTable::count());
 
     for (const auto& e : enumerators)
     {
