@@ -8,15 +8,20 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 // The "warmth" of the colour stage: a soft, symmetric saturation run at twice the rate so its
-// harmonics do not fold back. It is bypassed entirely while the amount is negligible.
+// harmonics do not fold back. It is bypassed entirely while the amount is negligible; crossing that
+// threshold crossfades between the bypass and the saturation over a few milliseconds, since even
+// the lightest saturation and its oversampling filters differ from the bypassed signal.
 template <typename SampleType>
 class AnalogWarmth
 {
 public:
     static constexpr float maximumDriveDb = 12.0f;
     static constexpr float bypassThresholdPercent = 0.1f;
+    static constexpr double switchSeconds = 0.005;
 
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
@@ -28,6 +33,14 @@ public:
         drive.reset ((int) std::floor (0.002 * spec.sampleRate));
         drive.setTargetValue (1.0f);
         enabled = false;
+
+        const auto maximumBlockSize = juce::jmax (1, (int) spec.maximumBlockSize);
+        bypassed.setSize (juce::jmax (1, (int) spec.numChannels), maximumBlockSize);
+        switchGains.assign ((size_t) maximumBlockSize, 0.0f);
+        driveGains.assign ((size_t) (2 * maximumBlockSize), 1.0f);
+        warmShare.reset (juce::jmax (1, (int) std::floor (switchSeconds * spec.sampleRate)));
+        warmShare.setCurrentAndTargetValue (0.0f);
+        startsAtNextAmount = true;
     }
 
     // Silences the oversampling filters' memory; the amount stays.
@@ -37,37 +50,72 @@ public:
             oversampler->reset();
     }
 
+    // The first amount after prepare is where the stage starts, without a crossfade.
     void setAmount (float percent)
     {
         const auto amount = juce::jlimit (0.0f, 100.0f, percent);
-        drive.setTargetValue (juce::Decibels::decibelsToGain (amount * maximumDriveDb / 100.0f));
-        enabled = amount > bypassThresholdPercent;
+        const auto driveGain = juce::Decibels::decibelsToGain (amount * maximumDriveDb / 100.0f);
+
+        const auto on = amount > bypassThresholdPercent;
+        if (std::exchange (startsAtNextAmount, false))
+        {
+            drive.setCurrentAndTargetValue (driveGain);
+            warmShare.setCurrentAndTargetValue (on ? 1.0f : 0.0f);
+            enabled = on;
+            return;
+        }
+
+        drive.setTargetValue (driveGain);
+        if (on != enabled)
+        {
+            // Filters that last ran long ago would start from what they held then.
+            if (on && warmShare.getCurrentValue() == 0.0f && oversampler != nullptr)
+                oversampler->reset();
+            warmShare.setTargetValue (on ? 1.0f : 0.0f);
+        }
+        enabled = on;
     }
 
     // Blocks may not be longer than the samplesPerBlock given to prepare.
     void process (juce::AudioBuffer<SampleType>& buffer)
     {
-        if (! enabled || oversampler == nullptr)
+        const auto switching = warmShare.isSmoothing();
+        if ((! enabled && ! switching) || oversampler == nullptr)
             return;
+
+        const auto numChannels = juce::jmin (buffer.getNumChannels(), bypassed.getNumChannels());
+        const auto length = buffer.getNumSamples();
+        if (switching)
+            for (int channel = 0; channel < numChannels; ++channel)
+                bypassed.copyFrom (channel, 0, buffer, channel, 0, length);
 
         juce::dsp::AudioBlock<SampleType> block (buffer);
         auto oversampled = oversampler->processSamplesUp (block);
 
+        // Every channel takes the same drive at the same sample while it glides. A settled drive
+        // leaves a loop without branches, which the compiler vectorises.
         const auto numSamples = oversampled.getNumSamples();
+        const auto gliding = drive.isSmoothing();
+        if (gliding)
+            for (size_t i = 0; i < numSamples; ++i)
+                driveGains[i] = drive.getNextValue();
+
+        const auto settledDrive = (SampleType) drive.getTargetValue();
         for (size_t channel = 0; channel < oversampled.getNumChannels(); ++channel)
         {
             auto* samples = oversampled.getChannelPointer (channel);
-            size_t i = 0;
-            for (; i < numSamples && drive.isSmoothing(); ++i)
-                samples[i] = shape (samples[i] * drive.getNextValue());
-
-            // A settled drive leaves a loop without branches, which the compiler vectorises.
-            const auto settledDrive = (SampleType) drive.getTargetValue();
-            for (; i < numSamples; ++i)
-                samples[i] = shape (samples[i] * settledDrive);
+            if (gliding)
+                for (size_t i = 0; i < numSamples; ++i)
+                    samples[i] = shape (samples[i] * (SampleType) driveGains[i]);
+            else
+                for (size_t i = 0; i < numSamples; ++i)
+                    samples[i] = shape (samples[i] * settledDrive);
         }
 
         oversampler->processSamplesDown (block);
+
+        if (switching)
+            crossfadeFromBypassed (buffer, numChannels);
     }
 
     static SampleType shape (SampleType u)
@@ -76,6 +124,22 @@ public:
     }
 
 private:
+    // Every channel takes the same share of the saturated signal at the same sample.
+    void crossfadeFromBypassed (juce::AudioBuffer<SampleType>& buffer, int numChannels)
+    {
+        const auto length = buffer.getNumSamples();
+        for (int i = 0; i < length; ++i)
+            switchGains[(size_t) i] = warmShare.getNextValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* out = buffer.getWritePointer (channel);
+            const auto* dry = bypassed.getReadPointer (channel);
+            for (int i = 0; i < length; ++i)
+                out[i] = dry[i] + (SampleType) switchGains[(size_t) i] * (out[i] - dry[i]);
+        }
+    }
+
     // tanh within a few float ulps, made only of arithmetic so that a loop over it vectorises
     // (the library's tanhf is a call per sample, and the largest cost of this stage). Near zero
     // a continued fraction avoids the cancellation of 1 - e in the exponential form.
@@ -140,6 +204,11 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampler;
     juce::SmoothedValue<float> drive;
     bool enabled = false;
+
+    juce::SmoothedValue<float> warmShare;
+    bool startsAtNextAmount = true;
+    juce::AudioBuffer<SampleType> bypassed;
+    std::vector<float> switchGains, driveGains;
 
     template <typename>
     friend class AnalogWarmthProbe;

@@ -9,9 +9,9 @@
 #include <vector>
 
 // A second-order Butterworth-style cut whose cutoff glides: a low-pass (high cut) or, with
-// isHighPass, a high-pass (low cut). All channels share one coefficient set, redesigned in
-// place while the cutoff moves so that a glide never allocates. Channels whose cutoff has
-// settled are filtered two at a time.
+// isHighPass, a high-pass (low cut). All channels share one glide and one coefficient set,
+// redesigned in place while the cutoff moves so that a glide never allocates. Once the cutoff has
+// settled, channels are filtered two at a time.
 //
 // The design and the filter run in double precision whatever the sample type: a 20 Hz cut at
 // 384 kHz and above puts both poles within 3e-4 of 1, where single-precision coefficients and
@@ -42,6 +42,7 @@ public:
         frequency.reset ((int) std::floor (0.002 * newSampleRate));
         frequency.setCurrentAndTargetValue (maximumCutoff);
         lastFrequency = maximumCutoff;
+        startsAtNextCutoff = true;
     }
 
     // Silences the filters' memory; the cutoff and its glide stay.
@@ -58,32 +59,33 @@ public:
         if (numChannels == 0 || numSamples == 0 || coefficients == nullptr)
             return;
 
-        // The glide advances per sample inside each channel's run, so the second channel of a
-        // pair continues where the first left off. Whatever is left of either run once the glide
-        // has settled uses the target's design.
+        // While the cutoff glides, every channel takes each step's design at the same sample, so
+        // the sides of a stereo signal move together. What is left once it has settled runs two
+        // channels at a time on the target's design.
+        int settledFrom = 0;
+        for (; settledFrom < numSamples && frequency.isSmoothing(); ++settledFrom)
+        {
+            followCutoff (frequency.getNextValue());
+            const auto* design = coefficients->getRawCoefficients();
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                auto* samples = buffer.getWritePointer (channel);
+                samples[settledFrom] = filters[(size_t) channel].process (samples[settledFrom], design);
+            }
+        }
+        followCutoff (frequency.getTargetValue());
+        const auto* settledDesign = coefficients->getRawCoefficients();
+
         for (int first = 0; first < numChannels; first += 2)
         {
-            const bool paired = first + 1 < numChannels;
             auto& filterA = filters[(size_t) first];
             auto* samplesA = buffer.getWritePointer (first);
-            const int settledA = glide (filterA, samplesA, numSamples);
-            const auto* settledDesign = coefficients->getRawCoefficients();
-
-            if (! paired)
-            {
-                BiquadState<double>::processRun (filterA, samplesA, settledA, numSamples, settledDesign);
-                continue;
-            }
-
-            auto& filterB = filters[(size_t) first + 1];
-            auto* samplesB = buffer.getWritePointer (first + 1);
-            const int settledB = glide (filterB, samplesB, numSamples);
-
-            const int bothSettled = juce::jmax (settledA, settledB);
-            BiquadState<double>::processRun (filterA, samplesA, settledA, bothSettled, settledDesign);
-            BiquadState<double>::processRun (filterB, samplesB, settledB, bothSettled, settledDesign);
-            BiquadState<double>::processPairRun (filterA, samplesA, filterB, samplesB, bothSettled, numSamples,
-                                                 settledDesign);
+            if (first + 1 < numChannels)
+                BiquadState<double>::processPairRun (filterA, samplesA, filters[(size_t) first + 1],
+                                                     buffer.getWritePointer (first + 1), settledFrom, numSamples,
+                                                     settledDesign);
+            else
+                BiquadState<double>::processRun (filterA, samplesA, settledFrom, numSamples, settledDesign);
         }
     }
 
@@ -125,26 +127,22 @@ public:
         }
     }
 
-    // The cutoff in Hz that the filter glides to, within [minimumCutoff, maximumCutoff].
-    void setCutoff (float hz) { frequency.setTargetValue (juce::jlimit (minimumCutoff, maximumCutoff, hz)); }
+    // The cutoff in Hz that the filter glides to, within [minimumCutoff, maximumCutoff]. The first
+    // cutoff after prepare is where the filter starts, without a glide.
+    void setCutoff (float hz)
+    {
+        const auto cutoff = juce::jlimit (minimumCutoff, maximumCutoff, hz);
+        if (startsAtNextCutoff)
+            frequency.setCurrentAndTargetValue (cutoff);
+        else
+            frequency.setTargetValue (cutoff);
+        startsAtNextCutoff = false;
+    }
 
     // Where the glide is.
     const juce::SmoothedValue<float>& cutoff() const { return frequency; }
 
 private:
-    // Filters the channel while the cutoff glides; returns the index of the first sample after it.
-    int glide (BiquadState<double>& filter, SampleType* samples, int numSamples)
-    {
-        int i = 0;
-        for (; i < numSamples && frequency.isSmoothing(); ++i)
-        {
-            followCutoff (frequency.getNextValue());
-            samples[i] = filter.process (samples[i], coefficients->getRawCoefficients());
-        }
-        followCutoff (frequency.getTargetValue());
-        return i;
-    }
-
     void followCutoff (float cutoff)
     {
         if (cutoff != lastFrequency)
@@ -172,6 +170,7 @@ private:
     }
 
     juce::SmoothedValue<float> frequency;
+    bool startsAtNextCutoff = true;
     float sampleRate = 44100.0f;
     float lastFrequency = maximumCutoff;
     std::vector<BiquadState<double>> filters;

@@ -3,6 +3,7 @@
 #include "StageShape.h"
 
 #include <cmath>
+#include <utility>
 
 static_assert (isStage<CutEQ<float, false>> && isStage<CutEQ<float, true>>);
 static_assert (isStage<AirEQ<float>> && isStage<AnalogWarmth<float>>);
@@ -20,6 +21,10 @@ constexpr float maxSendMagnitude = 64.0f;
 // Long enough to take the click out of silencing a ringing tail, short enough not to be heard
 // as a fade.
 constexpr double tailFadeSeconds = 0.003;
+
+// Long enough that a jump of IN, MIX or OUT makes no click over a held tone, short enough to follow
+// automation closely.
+constexpr double levelGlideSeconds = 0.02;
 
 // No audio comes near +48 dBFS: a sample beyond it, or a non-finite one, is what a broken plug-in
 // upstream or a bad edit leaves, and it is taken as silence on every path. Let into the plate, it
@@ -83,6 +88,11 @@ void PlateChain::prepare (const juce::dsp::ProcessSpec& spec)
     tailFadeGain = 1.0f;
     tailFadeStep = (float) (1.0 / juce::jmax (1.0, tailFadeSeconds * spec.sampleRate));
     presetLoadsSeen = presetLoadsUnknown;
+    levelsKnown = false;
+    for (auto* level : { &inputLevel, &wetLevel, &outputLevel })
+        level->reset (spec.sampleRate, levelGlideSeconds);
+    levelRampA.assign ((size_t) blockSize, 0.0f);
+    levelRampB.assign ((size_t) blockSize, 0.0f);
 }
 
 void PlateChain::clearTailsAfterFade()
@@ -185,8 +195,21 @@ void PlateChain::processSlice (juce::AudioBuffer<float>& buffer, const PlateChai
     eqHiCutFilter.setCutoff (settings.cutoffs[eqHiCut]);
     eqLoCutFilter.setCutoff (settings.cutoffs[eqLoCut]);
 
-    if (! buffer.hasBeenCleared())
-        buffer.applyGain (settings.inputGain);
+    // IN, MIX and OUT glide to each block's values over a few milliseconds, so that their
+    // automation draws a line rather than a staircase at the block rate, and a jump does not click.
+    // After prepare the first block takes its own at once.
+    const auto levelsWereKnown = std::exchange (levelsKnown, true);
+    for (auto [level, target] :
+         { std::pair { &inputLevel, settings.inputGain }, std::pair { &wetLevel, settings.wetWeight },
+           std::pair { &outputLevel, settings.outputGain } })
+    {
+        if (! levelsWereKnown)
+            level->setCurrentAndTargetValue (target);
+        else
+            level->setTargetValue (target);
+    }
+
+    applyInputGain (buffer);
 
     sendBuffer.setSize (numChannels, numSamples, false, false, true);
     wetBuffer.setSize (numChannels, numSamples, false, false, true);
@@ -222,15 +245,58 @@ void PlateChain::processSlice (juce::AudioBuffer<float>& buffer, const PlateChai
     warmth.process (wetBuffer);
     applyTailFade (numSamples);
 
-    const float wetWeight = settings.wetWeight;
-    const float dryWeight = 1.0f - wetWeight;
-    const float outputGain = settings.outputGain;
-    for (int channel = 0; channel < numChannels; ++channel)
+    mixIntoOutput (buffer);
+}
+
+void PlateChain::applyInputGain (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    if (! inputLevel.isSmoothing())
+    {
+        if (! buffer.hasBeenCleared())
+            buffer.applyGain (inputLevel.getTargetValue());
+        return;
+    }
+
+    auto* gains = levelRampA.data();
+    for (int i = 0; i < numSamples; ++i)
+        gains[i] = inputLevel.getNextValue();
+    if (! buffer.hasBeenCleared())
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), gains, numSamples);
+}
+
+void PlateChain::mixIntoOutput (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    if (! wetLevel.isSmoothing() && ! outputLevel.isSmoothing())
+    {
+        const float wetWeight = wetLevel.getTargetValue();
+        const float dryWeight = 1.0f - wetWeight;
+        const float outputGain = outputLevel.getTargetValue();
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            auto* out = buffer.getWritePointer (channel);
+            const auto* wet = wetBuffer.getReadPointer (channel);
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = (out[i] * dryWeight + wet[i] * wetWeight) * outputGain;
+        }
+        return;
+    }
+
+    auto* wetWeights = levelRampA.data();
+    auto* outputGains = levelRampB.data();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        wetWeights[i] = wetLevel.getNextValue();
+        outputGains[i] = outputLevel.getNextValue();
+    }
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* out = buffer.getWritePointer (channel);
         const auto* wet = wetBuffer.getReadPointer (channel);
         for (int i = 0; i < numSamples; ++i)
-            out[i] = (out[i] * dryWeight + wet[i] * wetWeight) * outputGain;
+            out[i] = (out[i] * (1.0f - wetWeights[i]) + wet[i] * wetWeights[i]) * outputGains[i];
     }
 }
 

@@ -11,6 +11,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 struct PlateChainSettings;
 
@@ -53,6 +54,8 @@ private:
     // tails at the end of the fade and fades the wet signal back in after it.
     void clearTailsAfterFade();
     void applyTailFade (int numSamples);
+    void applyInputGain (juce::AudioBuffer<float>& buffer);
+    void mixIntoOutput (juce::AudioBuffer<float>& buffer);
 
     int maximumBlockSize = 0;
     FocusDucker focus;
@@ -80,6 +83,11 @@ private:
     // prepare, whose silenced tails need no fade.
     static constexpr std::int64_t presetLoadsUnknown = -1;
     std::int64_t presetLoadsSeen = presetLoadsUnknown;
+
+    // IN, MIX (the wet weight) and OUT, gliding; after prepare the first block takes its own.
+    bool levelsKnown = false;
+    juce::SmoothedValue<float> inputLevel { 1.0f }, wetLevel { 1.0f }, outputLevel { 1.0f };
+    std::vector<float> levelRampA, levelRampB;
 
     friend class PlateChainProbe;
 };

@@ -10,12 +10,6 @@ namespace
 {
 using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
-void install (FirstOrderIIR& filter, const std::array<float, 4>& design)
-{
-    filter.setCoefficients (design);
-    filter.reset();
-}
-
 std::complex<double> responseAt (const std::array<float, 4>& design, double hz, double sampleRate)
 {
     const auto zInverse = std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / sampleRate);
@@ -113,8 +107,9 @@ void SolvanePlateDSP::updateFilters()
     const auto design = dampingDesign (settings, sampleRate);
     for (int channel = 0; channel < 2; ++channel)
     {
-        install (highBandFilters[channel], design.highPass);
-        install (lowBandFilters[channel], design.lowPass);
+        // The filters keep what they hold: emptied, they would cut the ringing tail off for a sample.
+        highBandFilters[channel].setCoefficients (design.highPass);
+        lowBandFilters[channel].setCoefficients (design.lowPass);
     }
     // The tank filters its inputs along with its own first steps: y = b1 x + s, s' = a2 y + b2 x
     // computes exactly what JUCE's first-order form does with b1 = b0, b2 = b1 and a2 = -a1.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -60,6 +61,62 @@ TEST (BlockChain, MixBlendsDryAndWetLinearly)
         }
     }
     EXPECT_GT (wetEnergy, 1.0);
+}
+
+// IN, MIX and OUT moved between two blocks glide to their new values in 20 ms: over a held level with
+// the reverb silent, each sample moves by about an even share of the change, none by the whole of
+// it, and the new value holds from there on, at any block size.
+TEST (BlockChain, InMixAndOutGlideToANewValueIn20Milliseconds)
+{
+    struct Case
+    {
+        const char* id;
+        float from, to;
+    };
+    const Case cases[] = { { "inputGain", 0.0f, 12.0f }, { "outputGain", 0.0f, -12.0f }, { "mix", 0.0f, 100.0f } };
+    constexpr float level = 0.5f;
+    constexpr int glideSamples = 960, heard = 2048;
+
+    for (const int blockSize : { 64, 256, 1024 })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.id << ", blocks of " << blockSize);
+            SolvanePlateAudioProcessor processor;
+            for (const auto* silent : { "earlyLvl", "lateLvl", "mix" })
+                setPlainValue (processor, silent, 0.0f);
+            setPlainValue (processor, c.id, c.from);
+            processor.prepareToPlay (48000.0, blockSize);
+
+            juce::AudioBuffer<float> held (2, blockSize);
+            juce::MidiBuffer midi;
+            std::vector<float> left, right;
+            const auto play = [&]
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    juce::FloatVectorOperations::fill (held.getWritePointer (channel), level, blockSize);
+                processor.processBlock (held, midi);
+                left.insert (left.end(), held.getReadPointer (0), held.getReadPointer (0) + blockSize);
+                right.insert (right.end(), held.getReadPointer (1), held.getReadPointer (1) + blockSize);
+            };
+            play();
+            const auto before = left.back();
+            setPlainValue (processor, c.id, c.to);
+            while ((int) left.size() < blockSize + heard)
+                play();
+            const auto after = left.back();
+            ASSERT_GT (std::abs (after - before), 0.1f) << "the move must be heard";
+
+            for (const auto* side : { &left, &right })
+            {
+                float steepest = 0.0f;
+                for (size_t i = 1; i < side->size(); ++i)
+                    steepest = std::max (steepest, std::abs ((*side)[i] - (*side)[i - 1]));
+                EXPECT_LE (steepest, 1.1f * std::abs (after - before) / (float) glideSamples);
+                EXPECT_NEAR ((*side)[(size_t) (blockSize + glideSamples)], after, 1.0e-6f) << "settled in 20 ms";
+            }
+        }
+    }
 }
 
 TEST (BlockChain, OppositeInputAndOutputGainsCancel)

@@ -137,8 +137,11 @@ TEST (ParameterSweep, AddsNoEnergyOfItsOwnInAnyBand)
         { "roomSize", 80.0f, 20.0f, Input::tail }, { "roomSize", 0.0f, 100.0f, Input::tail },
         { "roomSize", 20.0f, 80.0f, Input::tone }, { "roomSize", 80.0f, 20.0f, Input::tone },
     };
-    // Two stretches of one reverb tail differ by about this much band by band.
+    // Two stretches of one reverb tail differ by about this much band by band; below 1 kHz a window
+    // holds few of the plate's modes, and the first milliseconds of the burst alone move that band
+    // by 0.2 dB.
     constexpr double bandToleranceDb = 1.5;
+    constexpr double lowestBandToleranceDb = 2.0;
     constexpr double levelToleranceDb = 1.0;
     // A band this far under the whole window is inaudible however it moves.
     constexpr double inaudibleDb = 60.0;
@@ -167,7 +170,8 @@ TEST (ParameterSweep, AddsNoEnergyOfItsOwnInAnyBand)
                 const auto sweptDb = decibels (s[(size_t) band]);
                 if (sweptDb < decibels (s[numBands]) - inaudibleDb)
                     continue;
-                EXPECT_LE (sweptDb, decibels (juce::jmax (a[(size_t) band], b[(size_t) band])) + bandToleranceDb)
+                const auto tolerance = band == 0 ? lowestBandToleranceDb : bandToleranceDb;
+                EXPECT_LE (sweptDb, decibels (juce::jmax (a[(size_t) band], b[(size_t) band])) + tolerance)
                     << "band from " << bandEdgesHz[(size_t) band] << " Hz, window at " << start / sampleRate << " s";
             }
             sweptTotal[numBands] += s[numBands];

@@ -203,3 +203,41 @@ TEST (AnalogWarmth, TheCurveIsTanhOfTheBlendWithinAFewUlpsAndOdd)
         EXPECT_NEAR (AnalogWarmth<float>::shape (u), exact, 2.0e-7 * exact) << u;
     }
 }
+
+// Switching the warmth on or off over a held tone crossfades: no sample steps further from the last
+// than the steady bypassed or saturated tone does at its steepest, on either channel.
+TEST (AnalogWarmth, SwitchingOnOrOffOverAHeldToneNeverSteps)
+{
+    constexpr int blockSize = 256, blocks = 16, switchBlock = 8;
+    const auto render = [] (float before, float after)
+    {
+        AnalogWarmth<float> warmth;
+        warmth.prepare (stageSpec (48000.0, 2, blockSize));
+        auto tone = sine (2, blockSize * blocks, 0.5f, 150.0, 48000.0);
+        for (int block = 0; block < blocks; ++block)
+        {
+            warmth.setAmount (block < switchBlock ? before : after);
+            juce::AudioBuffer<float> slice (tone.getArrayOfWritePointers(), 2, block * blockSize, blockSize);
+            warmth.process (slice);
+        }
+        return tone;
+    };
+    const auto steepestStep = [] (const juce::AudioBuffer<float>& audio, int channel)
+    {
+        float steepest = 0.0f;
+        // After the first block, where the saturated tone's filters start from silence.
+        for (int i = blockSize + 1; i < audio.getNumSamples(); ++i)
+            steepest = std::max (steepest, std::abs (audio.getSample (channel, i) - audio.getSample (channel, i - 1)));
+        return steepest;
+    };
+
+    const auto bypassed = render (0.0f, 0.0f), saturated = render (60.0f, 60.0f);
+    for (const auto& [before, after] : { std::pair { 0.0f, 60.0f }, std::pair { 60.0f, 0.0f } })
+    {
+        const auto switched = render (before, after);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_LE (steepestStep (switched, channel),
+                       1.2f * std::max (steepestStep (bypassed, channel), steepestStep (saturated, channel)))
+                << before << " % to " << after << " %, channel " << channel;
+    }
+}

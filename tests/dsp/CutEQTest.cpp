@@ -33,29 +33,29 @@ juce::AudioBuffer<float> impulses (int numChannels, int numSamples)
 }
 } // namespace
 
-TEST (CutEQ, AGlideRunsPerChannelAndEndsOnTheExactTargetDesign)
+// Both sides of a stereo signal hear the same glide, sample for sample, and it ends on the exact
+// design of its target.
+TEST (CutEQ, EveryChannelFollowsTheSameGlideToTheExactTargetDesign)
 {
     LowPass eq;
     eq.prepare (stageSpec (44100.0, 2));
+    eq.setCutoff (20000.0f);
     eq.setCutoff (1000.0f);
 
     auto buffer = impulses (2, 512);
     eq.process (buffer);
     EXPECT_EQ (LowPassProbe::coefficients (eq), lowPassDesign (44100.0, 1000.0f));
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
 
-    // The right channel runs after the left has used up the 88-step glide, so it hears a
-    // fixed 1000 Hz filter from its first sample, while the left hears the glide.
+    // The glide is heard: a filter fixed at 1000 Hz answers otherwise.
     ReferenceFilter fixed (new juce::dsp::IIR::Coefficients<double> (Designs::makeLowPass (44100.0, 1000.0, 0.7071)));
-    auto reference = impulses (1, 512);
-    for (int i = 0; i < 512; ++i)
-        reference.setSample (0, i, (float) fixed.processSample (reference.getSample (0, i)));
-
-    for (int i = 0; i < 512; ++i)
-        ASSERT_EQ (buffer.getSample (1, i), reference.getSample (0, i)) << i;
-    EXPECT_NE (buffer.getSample (0, 0), reference.getSample (0, 0));
+    EXPECT_NE (buffer.getSample (0, 0), (float) fixed.processSample (1.0));
 }
 
-TEST (CutEQ, PrepareRecentresAt20kHzWithTheRampLengthOfTheRate)
+// A prepared cut starts at the first cutoff it is given, without a glide from the top of the band,
+// and glides to later ones in 2 ms at any rate, one step per sample whatever the channel count.
+TEST (CutEQ, StartsAtItsFirstCutoffAndGlidesToTheNextInTheRampLengthOfTheRate)
 {
     struct Case
     {
@@ -70,19 +70,20 @@ TEST (CutEQ, PrepareRecentresAt20kHzWithTheRampLengthOfTheRate)
     {
         HighPass eq;
         eq.prepare (stageSpec (c.sampleRate, c.channels));
-        EXPECT_EQ (eq.cutoff().getCurrentValue(), 20000.0f);
-        EXPECT_FALSE (eq.cutoff().isSmoothing());
         EXPECT_EQ (HighPassProbe::numFilters (eq), c.filters);
 
-        // One channel steps the glide once per sample.
+        eq.setCutoff (1000.0f);
+        EXPECT_EQ (eq.cutoff().getCurrentValue(), 1000.0f) << c.sampleRate;
+        EXPECT_FALSE (eq.cutoff().isSmoothing()) << c.sampleRate;
+
         eq.setCutoff (20.0f);
-        juce::AudioBuffer<float> mono (1, c.steps - 1);
-        mono.clear();
-        eq.process (mono);
+        juce::AudioBuffer<float> block ((int) c.filters, c.steps - 1);
+        block.clear();
+        eq.process (block);
         EXPECT_TRUE (eq.cutoff().isSmoothing()) << "one step short of the target at " << c.sampleRate;
-        mono.setSize (1, 1);
-        mono.clear();
-        eq.process (mono);
+        block.setSize ((int) c.filters, 1);
+        block.clear();
+        eq.process (block);
         EXPECT_EQ (eq.cutoff().getCurrentValue(), 20.0f);
     }
 }
@@ -109,7 +110,8 @@ TEST (CutEQ, DesignsStayBelowHalfTheRateAtLowRates)
 TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
 {
     // The plain reading: one JUCE filter per channel sharing one coefficient object, the glide
-    // stepped per sample inside each channel, a new design whenever the cutoff moves.
+    // stepped once per sample for all channels, a new design whenever the cutoff moves, and the
+    // first cutoff taken at once.
     struct Reference
     {
         Reference (double sampleRate, int numChannels) : rate (sampleRate)
@@ -125,15 +127,15 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
 
         void process (juce::AudioBuffer<float>& buffer)
         {
-            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                {
-                    const auto cutoff = frequency.getNextValue();
-                    if (cutoff != last)
-                        *coefficients = design (last = cutoff);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto cutoff = frequency.getNextValue();
+                if (cutoff != last)
+                    *coefficients = design (last = cutoff);
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
                     buffer.setSample (channel, i,
                                       (float) filters[(size_t) channel].processSample (buffer.getSample (channel, i)));
-                }
+            }
         }
 
         double rate;
@@ -165,7 +167,10 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
             if (block % 3 == 0)
             {
                 eq.setCutoff (targets[block / 3]);
-                reference.frequency.setTargetValue (targets[block / 3]);
+                if (block == 0)
+                    reference.frequency.setCurrentAndTargetValue (targets[0]);
+                else
+                    reference.frequency.setTargetValue (targets[block / 3]);
             }
 
             juce::AudioBuffer<float> actual (c.channels, c.blockSize);

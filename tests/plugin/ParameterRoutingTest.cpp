@@ -68,15 +68,15 @@ TEST (ParameterRouting, CutChangeDuringPlaybackGlidesLinearlyToItsTarget)
         ASSERT_EQ (cutoff.getCurrentValue(), start);
 
         setPlainValue (processor, c.id, c.target);
-        // One sample on each of the two channels: the glide has taken two of its steps.
+        // One sample on both channels: the glide has taken one step, the same on each.
         process (processor, 1);
 
         const auto steps = rampSteps (c.sampleRate);
         const auto target = plainValue (processor, c.id);
         EXPECT_NEAR (target, c.target, 1.0e-2f);
         EXPECT_EQ (cutoff.getTargetValue(), target);
-        EXPECT_EQ (stepsLeft (cutoff), steps - 2);
-        EXPECT_NEAR (cutoff.getCurrentValue(), start + 2.0f * (target - start) / (float) steps,
+        EXPECT_EQ (stepsLeft (cutoff), steps - 1);
+        EXPECT_NEAR (cutoff.getCurrentValue(), start + (target - start) / (float) steps,
                      1.0e-3f * std::abs (target - start));
 
         process (processor, blockSize);
@@ -85,7 +85,7 @@ TEST (ParameterRouting, CutChangeDuringPlaybackGlidesLinearlyToItsTarget)
     }
 }
 
-TEST (ParameterRouting, CutChangeBeforePlaybackIsWhereTheFirstGlideEnds)
+TEST (ParameterRouting, CutChangeBeforePlaybackIsWhereTheCutStarts)
 {
     struct Case
     {
@@ -102,11 +102,10 @@ TEST (ParameterRouting, CutChangeBeforePlaybackIsWhereTheFirstGlideEnds)
         const auto target = plainValue (processor, c.id);
         EXPECT_NEAR (target, c.target, 1.0e-2f);
 
-        // Preparing centres every cut at the top of the band and glides from there.
+        // A prepared cut starts where its parameter stands, without a glide from elsewhere.
         processor.prepareToPlay (48000.0, blockSize);
         auto& cutoff = SolvanePlateAudioProcessorProbe (processor).cutFrequency (c.id);
-        EXPECT_EQ (cutoff.getCurrentValue(), (CutEQ<float, false>::maximumCutoff));
-        process (processor, blockSize);
+        process (processor, 1);
         EXPECT_EQ (cutoff.getCurrentValue(), target);
         EXPECT_FALSE (cutoff.isSmoothing());
     }
@@ -133,7 +132,7 @@ TEST (ParameterRouting, SameCutTargetAgainDoesNotRestartTheGlide)
                 setPlainValue (processor, id, target);
             }
             process (processor, 1);
-            EXPECT_EQ (stepsLeft (cutoff), steps - 2 * block) << "after block " << block;
+            EXPECT_EQ (stepsLeft (cutoff), steps - block) << "after block " << block;
         }
     }
 }
