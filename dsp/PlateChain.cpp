@@ -156,6 +156,10 @@ const juce::SmoothedValue<float>& PlateChain::cutoff (CutFilter filter) const
 
 void PlateChain::process (juce::AudioBuffer<float>& buffer, const PlateChainSettings& settings)
 {
+    // Unprepared, there is nothing to slice the block into.
+    if (maximumBlockSize == 0)
+        return;
+
     silenceSamplesThatAreNoAudio (buffer);
 
     const auto numSamples = buffer.getNumSamples();

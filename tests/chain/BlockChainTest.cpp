@@ -119,6 +119,18 @@ TEST (BlockChain, InMixAndOutGlideToANewValueIn20Milliseconds)
     }
 }
 
+// A chain that was never prepared has nothing to process with; the block passes untouched.
+TEST (BlockChain, AnUnpreparedChainLeavesTheBlockAsItIs)
+{
+    PlateChain chain;
+    auto block = stereoNoise (512, 0.5f, 4);
+    const auto original = block;
+    chain.process (block, PlateChainSettings {});
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (block.getSample (channel, i), original.getSample (channel, i)) << channel << ", " << i;
+}
+
 TEST (BlockChain, OppositeInputAndOutputGainsCancel)
 {
     const auto input = stereoNoise (2048, 0.9f, 5);
