@@ -21,7 +21,7 @@ class AnalogWarmth
 public:
     static constexpr float maximumDriveDb = 12.0f;
     static constexpr float bypassThresholdPercent = 0.1f;
-    static constexpr double switchSeconds = 0.005;
+    static constexpr double switchSeconds = 0.005, warmUpSeconds = 0.003;
 
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
@@ -30,7 +30,8 @@ public:
             juce::dsp::Oversampling<SampleType>::filterHalfBandPolyphaseIIR, true, false);
         oversampler->initProcessing ((size_t) juce::jmax (1, (int) spec.maximumBlockSize));
 
-        drive.reset ((int) std::floor (0.002 * spec.sampleRate));
+        // 10 ms at twice the rate: a faster change of drive over a low tone is heard as a click.
+        drive.reset ((int) std::floor (0.02 * spec.sampleRate));
         drive.setTargetValue (1.0f);
         enabled = false;
 
@@ -39,6 +40,8 @@ public:
         switchGains.assign ((size_t) maximumBlockSize, 0.0f);
         driveGains.assign ((size_t) (2 * maximumBlockSize), 1.0f);
         warmShare.reset (juce::jmax (1, (int) std::floor (switchSeconds * spec.sampleRate)));
+        warmUpSamples = juce::jmax (1, (int) std::floor (warmUpSeconds * spec.sampleRate));
+        warmUpLeft = 0;
         warmShare.setCurrentAndTargetValue (0.0f);
         startsAtNextAmount = true;
     }
@@ -66,11 +69,16 @@ public:
         }
 
         drive.setTargetValue (driveGain);
-        if (on != enabled)
+        if (on && ! enabled && warmShare.getCurrentValue() == 0.0f)
         {
-            // Filters that last ran long ago would start from what they held then.
-            if (on && warmShare.getCurrentValue() == 0.0f && oversampler != nullptr)
-                oversampler->reset();
+            // The oversampling filters have not run while bypassed, and starting them rings up to
+            // the top of the band: they run unheard until that has died away, then fade in.
+            oversampler->reset();
+            warmUpLeft = warmUpSamples;
+        }
+        else if (on != enabled)
+        {
+            warmUpLeft = 0;
             warmShare.setTargetValue (on ? 1.0f : 0.0f);
         }
         enabled = on;
@@ -79,7 +87,7 @@ public:
     // Blocks may not be longer than the samplesPerBlock given to prepare.
     void process (juce::AudioBuffer<SampleType>& buffer)
     {
-        const auto switching = warmShare.isSmoothing();
+        const auto switching = warmShare.isSmoothing() || warmUpLeft > 0;
         if ((! enabled && ! switching) || oversampler == nullptr)
             return;
 
@@ -129,7 +137,11 @@ private:
     {
         const auto length = buffer.getNumSamples();
         for (int i = 0; i < length; ++i)
+        {
+            if (warmUpLeft > 0 && --warmUpLeft == 0)
+                warmShare.setTargetValue (1.0f);
             switchGains[(size_t) i] = warmShare.getNextValue();
+        }
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
@@ -206,6 +218,7 @@ private:
     bool enabled = false;
 
     juce::SmoothedValue<float> warmShare;
+    int warmUpSamples = 1, warmUpLeft = 0;
     bool startsAtNextAmount = true;
     juce::AudioBuffer<SampleType> bypassed;
     std::vector<float> switchGains, driveGains;

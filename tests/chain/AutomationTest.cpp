@@ -205,9 +205,8 @@ std::string judge (const Case& c)
 // Controls that still step, tick or leave energy above 10 kHz in some of these cases; each leaves
 // this list when it moves cleanly.
 const std::set<std::string> notYetClean {
-    "preDelay",      "decay",         "diffusion",     "colorAir",      "colorWarmth", "roomSize",
-    "dampingHiFreq", "dampingHiMult", "dampingLoFreq", "dampingLoMult", "modRate",     "eqHiCut",
-    "inHiCut",       "inLoCut",       "inputGain",     "outputGain",
+    "preDelay",      "decay",   "diffusion", "colorAir", "roomSize", "dampingHiFreq", "dampingHiMult", "dampingLoFreq",
+    "dampingLoMult", "modRate", "eqHiCut",   "inHiCut",  "inLoCut",  "inputGain",     "outputGain",
 };
 
 TEST (Automation, EveryContinuousControlMovesCleanlyOverTailsAndHeldTones)

@@ -429,6 +429,64 @@ StepResponse warmthStep (double sampleRate)
     response.to = response.values.back();
     return response;
 }
+// The chain's output for a steady input heard dry, as OUT jumps from 0 to +6 dB: IN and MIX share
+// the glide.
+StepResponse levelStep (double sampleRate)
+{
+    constexpr int blockSize = 64;
+    PlateChain chain;
+    chain.prepare (stageSpec (sampleRate, 2, blockSize));
+    PlateChainSettings settings;
+    settings.wetWeight = 0.0f;
+    juce::AudioBuffer<float> block (2, blockSize);
+    const auto run = [&]
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (block.getWritePointer (channel), 0.25f, blockSize);
+        chain.process (block, settings);
+        const auto* output = block.getReadPointer (0);
+        return std::vector<double> (output, output + blockSize);
+    };
+
+    StepResponse response { run().back(), 0.0, {} };
+    settings.outputGain = 2.0f;
+    while (response.values.size() < (size_t) (0.04 * sampleRate))
+    {
+        const auto output = run();
+        response.values.insert (response.values.end(), output.begin(), output.end());
+    }
+    response.to = response.values.back();
+    return response;
+}
+
+// The warmth's output for a faint steady input as it switches on from the bypass: unheard while its
+// filters warm up, then crossfaded from the bypassed signal to the curve's 0.85 times it.
+StepResponse warmthSwitch (double sampleRate)
+{
+    constexpr int blockSize = 64;
+    AnalogWarmth<float> warmth;
+    warmth.prepare (stageSpec (sampleRate, 1, blockSize));
+    juce::AudioBuffer<float> block (1, blockSize);
+    const auto run = [&]
+    {
+        for (int i = 0; i < blockSize; ++i)
+            block.setSample (0, i, 1.0e-3f);
+        warmth.process (block);
+        const auto* output = block.getReadPointer (0);
+        return std::vector<double> (output, output + blockSize);
+    };
+
+    warmth.setAmount (0.0f);
+    StepResponse response { run().back(), 0.0, {} };
+    warmth.setAmount (0.2f);
+    while (response.values.size() < (size_t) (0.03 * sampleRate))
+    {
+        const auto output = run();
+        response.values.insert (response.values.end(), output.begin(), output.end());
+    }
+    response.to = response.values.back();
+    return response;
+}
 } // namespace
 
 TEST (TimeConstants, EverySmootherGlideFadeAndDetectorTakesItsTimeAtEveryRate)
@@ -471,8 +529,11 @@ TEST (TimeConstants, EverySmootherGlideFadeAndDetectorTakesItsTimeAtEveryRate)
         { "focus gain smoothing", Shape::onePole, 0.0, 200.0, duckingGainStep },
         // One step per block, over 0.002 x rate blocks.
         { "air shelf gain", Shape::linearRamp, 0.002 * airBlockSize, 0.0, airStep },
-        // 0.002 x rate steps, one per sample at twice the rate.
-        { "warmth drive", Shape::linearRamp, 0.001, 0.0, warmthStep },
+        // 0.02 x rate steps, one per sample at twice the rate.
+        { "warmth drive", Shape::linearRamp, 0.01, 0.0, warmthStep },
+        // Read off its 10 % and 90 % points, the 3 ms warm-up does not count.
+        { "warmth switching on", Shape::linearRamp, 0.005, 0.0, warmthSwitch },
+        { "IN, MIX and OUT glide", Shape::linearRamp, 0.02, 0.0, levelStep },
     };
 
     for (const auto& c : cases)
