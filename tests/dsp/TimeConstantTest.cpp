@@ -398,8 +398,8 @@ StepResponse airStep (double sampleRate)
 }
 
 // The warmth's output for a faint steady input, which the curve passes at 0.85 times the drive, as
-// the amount jumps from 50 to 100 %.
-StepResponse warmthStep (double sampleRate)
+// the amount moves from `fromPercent` to `toPercent`, for `seconds` after the move.
+StepResponse warmthResponse (double sampleRate, float fromPercent, float toPercent, double seconds)
 {
     constexpr int blockSize = 64;
     AnalogWarmth<float> warmth;
@@ -414,14 +414,14 @@ StepResponse warmthStep (double sampleRate)
         return std::vector<double> (output, output + blockSize);
     };
 
-    warmth.setAmount (50.0f);
+    warmth.setAmount (fromPercent);
     // The oversampling filters settle on the steady input.
     for (int i = 0; i < (int) (0.02 * sampleRate) / blockSize; ++i)
         run();
     StepResponse response { run().back(), 0.0, {} };
 
-    warmth.setAmount (100.0f);
-    while (response.values.size() < (size_t) (0.01 * sampleRate))
+    warmth.setAmount (toPercent);
+    while (response.values.size() < (size_t) (seconds * sampleRate))
     {
         const auto output = run();
         response.values.insert (response.values.end(), output.begin(), output.end());
@@ -429,6 +429,20 @@ StepResponse warmthStep (double sampleRate)
     response.to = response.values.back();
     return response;
 }
+
+// The drive as the amount jumps from 50 to 100 %.
+StepResponse warmthStep (double sampleRate)
+{
+    return warmthResponse (sampleRate, 50.0f, 100.0f, 0.01);
+}
+
+// Switching on from the bypass: unheard while the filters warm up, then crossfaded from the bypassed
+// signal to the curve's 0.85 times it.
+StepResponse warmthSwitch (double sampleRate)
+{
+    return warmthResponse (sampleRate, 0.0f, 0.2f, 0.03);
+}
+
 // The chain's output for a steady input heard dry, as OUT jumps from 0 to +6 dB: IN and MIX share
 // the glide.
 StepResponse levelStep (double sampleRate)
@@ -459,34 +473,6 @@ StepResponse levelStep (double sampleRate)
     return response;
 }
 
-// The warmth's output for a faint steady input as it switches on from the bypass: unheard while its
-// filters warm up, then crossfaded from the bypassed signal to the curve's 0.85 times it.
-StepResponse warmthSwitch (double sampleRate)
-{
-    constexpr int blockSize = 64;
-    AnalogWarmth<float> warmth;
-    warmth.prepare (stageSpec (sampleRate, 1, blockSize));
-    juce::AudioBuffer<float> block (1, blockSize);
-    const auto run = [&]
-    {
-        for (int i = 0; i < blockSize; ++i)
-            block.setSample (0, i, 1.0e-3f);
-        warmth.process (block);
-        const auto* output = block.getReadPointer (0);
-        return std::vector<double> (output, output + blockSize);
-    };
-
-    warmth.setAmount (0.0f);
-    StepResponse response { run().back(), 0.0, {} };
-    warmth.setAmount (0.2f);
-    while (response.values.size() < (size_t) (0.03 * sampleRate))
-    {
-        const auto output = run();
-        response.values.insert (response.values.end(), output.begin(), output.end());
-    }
-    response.to = response.values.back();
-    return response;
-}
 } // namespace
 
 TEST (TimeConstants, EverySmootherGlideFadeAndDetectorTakesItsTimeAtEveryRate)
