@@ -29,11 +29,12 @@ void SolvanePlateDSP::prepare (const juce::dsp::ProcessSpec& spec)
         smoother->reset (levelSteps);
     modRateSmoothed.reset (modulationSteps);
     modDepthSmoothed.reset (modulationSteps);
+    bandSplit.setLength ((int) (dampingGlideSeconds * sampleRate));
 
-    reset();
-    updateFilters();
     // The tank and the reflections take their settings anew at the new rate.
     settingsApplied = false;
+    reset();
+    updateFilters();
 }
 
 void SolvanePlateDSP::applySettings()
@@ -74,8 +75,9 @@ void SolvanePlateDSP::applySettings()
     // After the diffusions: the tank derives its decay diffusion from the reverberation time.
     tank.setrt60 (tankDecay (s));
 
-    if (s.dampingHiFreq != appliedSettings.dampingHiFreq || s.dampingLoFreq != appliedSettings.dampingLoFreq
-        || s.dampingHiMult != appliedSettings.dampingHiMult || s.dampingLoMult != appliedSettings.dampingLoMult)
+    if (! settingsApplied || s.dampingHiFreq != appliedSettings.dampingHiFreq
+        || s.dampingLoFreq != appliedSettings.dampingLoFreq || s.dampingHiMult != appliedSettings.dampingHiMult
+        || s.dampingLoMult != appliedSettings.dampingLoMult)
         updateFilters();
 
     appliedSettings = settings;
@@ -105,20 +107,27 @@ SolvanePlateDSP::DampingDesign SolvanePlateDSP::dampingDesign (const PlateParams
 void SolvanePlateDSP::updateFilters()
 {
     const auto design = dampingDesign (settings, sampleRate);
-    for (int channel = 0; channel < 2; ++channel)
+    const auto normalised = [] (const std::array<float, 4>& coefficients)
     {
-        // The filters keep what they hold: emptied, they would cut the ringing tail off for a sample.
-        highBandFilters[channel].setCoefficients (design.highPass);
-        lowBandFilters[channel].setCoefficients (design.lowPass);
-    }
+        FirstOrderIIR filter;
+        filter.setCoefficients (coefficients);
+        return filter.getCoefficients();
+    };
+    const auto [highB0, highB1, highA1] = normalised (design.highPass);
+    const auto [lowB0, lowB1, lowA1] = normalised (design.lowPass);
+    const BandSplitGlide::Values split {
+        highB0, highB1, highA1, lowB0, lowB1, lowA1, design.highBandGain, design.lowBandGain
+    };
+    // The first design after prepare is where the split starts. The filters keep what they hold
+    // while their design moves: emptied, they would cut the ringing tail off for a sample.
+    if (settingsApplied)
+        bandSplit.glideTo (split);
+    else
+        bandSplit.jumpTo (split);
+
     // The tank filters its inputs along with its own first steps: y = b1 x + s, s' = a2 y + b2 x
     // computes exactly what JUCE's first-order form does with b1 = b0, b2 = b1 and a2 = -a1.
-    FirstOrderIIR normalised;
-    normalised.setCoefficients (design.lowPass);
-    const auto& c = normalised.getCoefficients();
-    tank.setInputFilter (c[0], c[1], -c[2]);
-    highBandGain = design.highBandGain;
-    lowBandGain = design.lowBandGain;
+    tank.setInputFilter (lowB0, lowB1, -lowA1);
 }
 
 double SolvanePlateDSP::reverbTimeAt (const PlateParams& s, double hz, double rate)
@@ -146,11 +155,7 @@ void SolvanePlateDSP::clearTails()
 void SolvanePlateDSP::reset()
 {
     clearTails();
-    for (auto* filters : { highBandFilters, lowBandFilters })
-    {
-        filters[0].reset();
-        filters[1].reset();
-    }
+    std::fill (std::begin (bandStates), std::end (bandStates), 0.0f);
 }
 
 void SolvanePlateDSP::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& send)
@@ -194,27 +199,38 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
 
     // The high and the low band of both sides split in one pass, the four filters side by side:
     // high left, high right, low left, low right. Each side's late sound goes back into its tank
-    // output buffer.
+    // output buffer. While the split glides, its coefficients and gains take a step every sample.
     {
         using Lanes = fv3::FloatLanes;
-        FirstOrderIIR* bands[] = { &highBandFilters[0], &highBandFilters[1], &lowBandFilters[0], &lowBandFilters[1] };
-        const auto lanes = [&bands] (auto valueOf) {
-            return Lanes { valueOf (*bands[0]), valueOf (*bands[1]), valueOf (*bands[2]), valueOf (*bands[3]) };
+        const auto highThenLow = [] (float high, float low) { return Lanes { high, high, low, low }; };
+        const auto splitLanes =
+            [&highThenLow] (const BandSplitGlide::Values& v, Lanes& b0, Lanes& b1, Lanes& a1, Lanes& gains)
+        {
+            b0 = highThenLow (v[0], v[3]);
+            b1 = highThenLow (v[1], v[4]);
+            a1 = highThenLow (v[2], v[5]);
+            gains = highThenLow (v[6], v[7]);
         };
-        const auto coefficient = [&lanes] (size_t index)
-        { return lanes ([index] (const FirstOrderIIR& f) { return f.getCoefficients()[index]; }); };
-        const Lanes b0 = coefficient (0), b1 = coefficient (1), a1 = coefficient (2);
-        const Lanes gains { highBandGain, highBandGain, lowBandGain, lowBandGain };
-        Lanes state = lanes ([] (const FirstOrderIIR& f) { return f.getState(); });
-        for (int i = 0; i < m; ++i)
+        Lanes b0, b1, a1, gains;
+        splitLanes (bandSplit.current(), b0, b1, a1, gains);
+        Lanes state { bandStates[0], bandStates[1], bandStates[2], bandStates[3] };
+        const auto splitSample = [&] (int i)
         {
             const Lanes in { tankOutL[i], tankOutR[i], tankOutL[i], tankOutR[i] };
             const Lanes band = FirstOrderIIR::processSample (in, state, b0, b1, a1) * gains;
             tankOutL[i] = band[0] + band[2];
             tankOutR[i] = band[1] + band[3];
+        };
+        const int gliding = bandSplit.remaining (m);
+        for (int i = 0; i < gliding; ++i)
+        {
+            splitLanes (bandSplit.advance(), b0, b1, a1, gains);
+            splitSample (i);
         }
+        for (int i = gliding; i < m; ++i)
+            splitSample (i);
         for (int lane = 0; lane < 4; ++lane)
-            bands[lane]->setState (state[lane]);
+            bandStates[lane] = state[lane];
     }
 
     const auto mix = [&] (int i, float earlyLevel, float lateLevel, float width)

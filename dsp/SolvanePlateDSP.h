@@ -2,6 +2,7 @@
 
 #include "FirstOrderIIR.h"
 #include "PlateParams.h"
+#include "fv3/LinearGlide.h"
 #include "fv3/earlyref_f.h"
 #include "fv3/strev_f.h"
 
@@ -33,7 +34,6 @@ public:
     void applySettings();
     // Fills wet from the same stretch of send; send may be longer.
     void process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& send);
-    void updateFilters();
     void clearTails();
     // Silences the tails and every filter's memory; the settings stay.
     void reset();
@@ -47,9 +47,17 @@ private:
         float highBandGain, lowBandGain;
     };
     static DampingDesign dampingDesign (const PlateParams&, double sampleRate);
+    // The band split's normalised high-pass b0, b1, a1, low-pass b0, b1, a1, then the high and the
+    // low band's gain.
+    using BandSplitGlide = fv3::LinearGlide<8>;
+    static constexpr double dampingGlideSeconds = 0.02;
     static float tankScale (const PlateParams&);
     static float tankDecay (const PlateParams&);
 
+    // Designs the damping filters from the settings. Once settings have been applied since prepare,
+    // the band split glides to the new design, as the tank's input filter does over sound, so that a
+    // held tone passing through does not click.
+    void updateFilters();
     void renderSubBlock (const float* sendL, const float* sendR, float* wetL, float* wetR, int numSamples);
 
     PlateParams appliedSettings;
@@ -59,11 +67,9 @@ private:
     fv3::earlyref_f early;
     fv3::strev_f tank;
 
-    FirstOrderIIR highBandFilters[2];
-    FirstOrderIIR lowBandFilters[2];
-
-    float highBandGain = 1.0f;
-    float lowBandGain = 1.0f;
+    // The first-order states of the high band's left and right filter, then the low band's.
+    float bandStates[4] {};
+    BandSplitGlide bandSplit;
 
     juce::SmoothedValue<float> earlySendSmoothed;
     juce::SmoothedValue<float> earlyLvlSmoothed;

@@ -35,6 +35,8 @@ constexpr float kWet2 = kWet * (1.0f - kWidth) / 2.0f;
 
 // How long the reflections of the taps in use take to fade into those of new taps.
 constexpr float kFadeSeconds = 0.005f;
+// How long the wet path takes to fade from the pre-delay in use into a new one.
+constexpr float kPreDelayFadeSeconds = 0.02f;
 
 std::uint32_t tapSamples(float seconds, float fs, float rs)
 {
@@ -49,6 +51,27 @@ void sumSideTaps(const BlockDelay& line, const std::array<std::uint32_t, earlyre
     for (std::size_t i = 0; i < spans.size(); ++i)
         spans[i] = line.span(delays[i]);
     sumTaps(spans, gains, sum, count);
+}
+
+struct Sides {
+    const float* left;
+    const float* right;
+};
+struct WritableSides {
+    float* left;
+    float* right;
+};
+
+// Both sides from `from` towards `to`, one step of the fade per sample, into `out` (which may be
+// `to`); returns where the fade has got to.
+float crossFade(Sides from, Sides to, WritableSides out, int n, float fade, float step)
+{
+    for (int j = 0; j < n; ++j) {
+        fade = std::min(1.0f, fade + step);
+        out.left[j] = from.left[j] + fade * (to.left[j] - from.left[j]);
+        out.right[j] = from.right[j] + fade * (to.right[j] - from.right[j]);
+    }
+    return fade;
 }
 
 // The left and right channels in the first two lanes.
@@ -108,6 +131,7 @@ void earlyref_f::setSampleRate(float fs)
     deriveTaps();
     derivePreDelay();
     fadeStep_ = 1.0f / std::max(1.0f, kFadeSeconds * fs_);
+    preDelayFadeStep_ = 1.0f / std::max(1.0f, kPreDelayFadeSeconds * fs_);
     mute();
 }
 
@@ -130,6 +154,8 @@ void earlyref_f::setPreDelay(float ms)
 {
     preDelayMs_ = ms > 0.0f ? std::min(ms, kMaxPreDelayMs) : 0.0f;
     derivePreDelay();
+    if (!holdsAudio_)
+        preDelayRead_ = preDelay_;
 }
 
 void earlyref_f::mute()
@@ -144,6 +170,8 @@ void earlyref_f::mute()
     readL_ = delayL_;
     readR_ = delayR_;
     fade_ = 1.0f;
+    preDelayRead_ = preDelay_;
+    preDelayFade_ = 1.0f;
 }
 
 long earlyref_f::tapDelay(int channel, int index) const
@@ -202,19 +230,29 @@ void earlyref_f::processBlock(const float* inL, const float* inR, float* outL, f
         alignas(16) float fromL[kBlock], fromR[kBlock];
         sumSideTaps(inputL_, fadeFromL_, kGainL, fromL, n);
         sumSideTaps(inputR_, fadeFromR_, kGainR, fromR, n);
-        float fade = fade_;
-        for (int j = 0; j < n; ++j) {
-            fade = std::min(1.0f, fade + fadeStep_);
-            tapsL[j] = fromL[j] + fade * (tapsL[j] - fromL[j]);
-            tapsR[j] = fromR[j] + fade * (tapsR[j] - fromR[j]);
-        }
-        fade_ = fade;
+        fade_ = crossFade({ fromL, fromR }, { tapsL, tapsR }, { tapsL, tapsR }, n, fade_, fadeStep_);
     }
 
     preDelayL_.write(tapsL, count);
     preDelayR_.write(tapsR, count);
-    const float* delayedL = preDelayL_.span(preDelay_);
-    const float* delayedR = preDelayR_.span(preDelay_);
+    // A new pre-delay, like a new room size, fades in from the one in use once a running fade is
+    // done: the read position never jumps under sound.
+    if (preDelayFade_ >= 1.0f && preDelayRead_ != preDelay_) {
+        preDelayFrom_ = preDelayRead_;
+        preDelayRead_ = preDelay_;
+        preDelayFade_ = 0.0f;
+    }
+    const float* delayedL = preDelayL_.span(preDelayRead_);
+    const float* delayedR = preDelayR_.span(preDelayRead_);
+    alignas(16) float fadedL[kBlock], fadedR[kBlock];
+    if (preDelayFade_ < 1.0f) {
+        const float* fromL = preDelayL_.span(preDelayFrom_);
+        const float* fromR = preDelayR_.span(preDelayFrom_);
+        preDelayFade_ = crossFade({ fromL, fromR }, { delayedL, delayedR }, { fadedL, fadedR }, n, preDelayFade_,
+            preDelayFadeStep_);
+        delayedL = fadedL;
+        delayedR = fadedR;
+    }
 
     // Each side's cross path carries the raw opposite input plus the opposite delayed tap sum.
     for (int j = 0; j < n; ++j) {

@@ -26,7 +26,8 @@ public:
     // reflections already in flight keep sounding without a click; silent lines take the new taps
     // at once.
     void setRSFactor(float rs);
-    // 0 … 250 ms, delays the wet path only and ignores rs.
+    // 0 … 250 ms, delays the wet path only and ignores rs. Over sound, the wet path cross-fades from
+    // the pre-delay in use to the new one within a few milliseconds, as a new room size does.
     void setPreDelay(float ms);
     void mute();
     // In-place use (inL == outL, inR == outR) is fine.
@@ -34,7 +35,11 @@ public:
 
     // Derived figures, exposed for tests and diagnostics. channel 0 = left, 1 = right. Tap delays are
     // the ones a glide is heading for.
-    bool gliding() const { return fade_ < 1.0f || readL_ != delayL_ || readR_ != delayR_; }
+    bool gliding() const
+    {
+        return fade_ < 1.0f || readL_ != delayL_ || readR_ != delayR_ || preDelayFade_ < 1.0f
+            || preDelayRead_ != preDelay_;
+    }
     long tapDelay(int channel, int index) const;
     long preDelaySamples() const { return static_cast<long>(preDelay_); }
     long crossDelaySamples() const { return static_cast<long>(crossDelay_); }
@@ -64,6 +69,10 @@ private:
     std::array<std::uint32_t, kTaps> fadeFromL_ {}, fadeFromR_ {};
     float fade_ = 1.0f;
     float fadeStep_ = 1.0f;
+    // The pre-delay read now, and while its fade runs (preDelayFade_ < 1), the one it fades from.
+    std::uint32_t preDelayRead_ = 0, preDelayFrom_ = 0;
+    float preDelayFade_ = 1.0f;
+    float preDelayFadeStep_ = 1.0f;
     // False from mute until the next block: silent lines have nothing to fade over.
     bool holdsAudio_ = false;
 

@@ -52,6 +52,8 @@ constexpr float kReadPointMargin = 1.0f / 1024.0f;
 
 // About how long the lengths take to follow a new room size.
 constexpr float kGlideSeconds = 0.03f;
+// How long the input filter takes to move to a new design under sound.
+constexpr float kInputFilterGlideSeconds = 0.02f;
 
 std::uint32_t scaled(std::uint32_t reference, float factor)
 {
@@ -111,6 +113,7 @@ float diffuseSample(DelayLine& line, std::size_t which, const Reads& reads, floa
 
 strev_f::strev_f()
 {
+    inputFilterGlide_.jumpTo({ 1.0f, 0.0f, 0.0f });
     setSampleRate(48000.0f);
 }
 
@@ -137,6 +140,7 @@ void strev_f::setSampleRate(float fs)
 
     deriveLengths();
     glide_.setSmoothing(kGlideSeconds * fs_);
+    inputFilterGlide_.setLength(static_cast<int>(kInputFilterGlideSeconds * fs_));
     glide_.settle(targetLengths());
     deriveDecay();
     setdccutfreq(dcCutHz_);
@@ -283,10 +287,17 @@ void strev_f::setdccutfreq(float hz)
 
 void strev_f::setInputFilter(float b1, float b2, float a2)
 {
-    for (FirstOrderFilter* f : { &inputFilterL_, &inputFilterR_ }) {
-        f->setCoefficients(b1, b2, a2);
-        f->clear();
-    }
+    if (holdsAudio_)
+        inputFilterGlide_.glideTo({ b1, b2, a2 });
+    else
+        takeInputFilter({ b1, b2, a2 });
+}
+
+void strev_f::takeInputFilter(const InputFilterGlide::Values& coefficients)
+{
+    inputFilterGlide_.jumpTo(coefficients);
+    for (FirstOrderFilter* f : { &inputFilterL_, &inputFilterR_ })
+        f->setCoefficients(coefficients[0], coefficients[1], coefficients[2]);
 }
 
 void strev_f::setspin(float hz)
@@ -329,6 +340,7 @@ void strev_f::mute()
     noise_.reset();
     interpolatedL_ = interpolatedR_ = 0.0f;
     holdsAudio_ = false;
+    takeInputFilter(inputFilterGlide_.target());
     glide_.settle(targetLengths());
     deriveLosses(targetLengths());
 }
@@ -416,7 +428,13 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
             xL[j] = sanitizeInput(inL[j]);
             xR[j] = sanitizeInput(inR[j]);
         }
+        const int gliding = inputFilterGlide_.remaining(n);
         for (int j = 0; j < n; ++j) {
+            if (j < gliding) {
+                const auto& c = inputFilterGlide_.advance();
+                filterL.setCoefficients(c[0], c[1], c[2]);
+                filterR.setCoefficients(c[0], c[1], c[2]);
+            }
             xL[j] = filterL.process(xL[j]);
             xR[j] = filterR.process(xR[j]);
             const float x = (xL[j] + xR[j]) * 0.5f;

@@ -7,6 +7,7 @@
 #include "fv3/FirstOrderFilter.h"
 #include "fv3/FractalNoise.h"
 #include "fv3/LengthGlide.h"
+#include "fv3/LinearGlide.h"
 #include "fv3/SineLfo.h"
 
 namespace fv3 {
@@ -53,7 +54,9 @@ public:
     static double reverbTime(double hz, float fs, float rs, float rt60);
     void setdccutfreq(float hz);
     // A first-order filter on each input ahead of the whole tank, the dry path included, with the
-    // coefficients of FirstOrderFilter. Setting it clears its memory; so does mute.
+    // coefficients of FirstOrderFilter. Over sound the coefficients glide to the new design in
+    // 20 ms and the filter keeps its memory, so a held tone passing through does not click; a silent
+    // tank takes the design at once. mute clears the memory.
     void setInputFilter(float b1, float b2, float a2);
     const FirstOrderFilter& inputFilter(int channel) const { return channel == 0 ? inputFilterL_ : inputFilterR_; }
     void setidiffusion1(float value) { idiffusion1_ = value; }
@@ -86,8 +89,10 @@ private:
     static constexpr int kBlock = 256;
     // The lines' lengths, then the left and the right output taps.
     using Geometry = LengthGlide<kLines + 2 * kOutputTaps>;
+    using InputFilterGlide = LinearGlide<3>;
     static constexpr std::size_t kFirstTap = kLines;
 
+    void takeInputFilter(const InputFilterGlide::Values& coefficients);
     void deriveLengths();
     void deriveDecay();
     void deriveLosses(const Geometry::Lengths& lengths);
@@ -145,6 +150,8 @@ private:
     float dcLastIn_ = 0.0f;
     float dcLastOut_ = 0.0f;
     FirstOrderFilter inputFilterL_, inputFilterR_;
+    // The input filter's b1, b2, a2 on their way to the latest design.
+    InputFilterGlide inputFilterGlide_;
     FirstOrderFilter inputDamp_;
     FirstOrderFilter dampL_, dampR_;
     FirstOrderFilter outputDampL_, outputDampR_;

@@ -13,11 +13,12 @@
 
 // Every continuous control moved the way a mix engineer automates it, a sweep across its whole range
 // in a second and a jump of half its range, over a decaying tail and over held tones, at short,
-// usual and long blocks. Each channel of the moved render is judged against the two renders that
-// hold the control still at either end of the move: no sample steps further from the last than twice
-// the steepest step either of them takes, no 2 ms frame above 10 kHz is more than 6 dB louder than
-// either's, and the first samples of the blocks curve no more than twice as much as either's do
-// there, which a control that steps once per block would make them.
+// usual and long blocks. Each channel of the moved render is judged against renders that hold the
+// control still along the move: no sample steps further from the last than twice as far as any of
+// theirs does, no 2 ms frame above 10 kHz is more than 6 dB louder than the loudest of theirs, and
+// the first samples of the blocks curve no more than twice as much as any of theirs do there, which
+// a control that steps once per block would make them. Steps and curves are measured against the
+// sound around them.
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -72,8 +73,20 @@ struct Case
     }
 };
 
-juce::AudioBuffer<float> input (Source source)
+// The held tones play at -12 dBFS into the plate, less whatever the control's move adds to the
+// input's gain: at -6 dBFS the default plate's wet already reaches its hard limit, and a tone
+// driven into it distorts in ways that change from one setting to the next, moved or held.
+float toneLevel (const Case& c)
 {
+    PlateChainSettings highest;
+    c.spec.route (highest, c.to());
+    return 0.25f / std::max (1.0f, highest.inputGain);
+}
+
+juce::AudioBuffer<float> input (const Case& c)
+{
+    const auto source = c.source;
+    const auto level = toneLevel (c);
     auto audio = stereoNoise (length, 0.25f, 17);
     const auto hz = source == Source::tone150 ? 150.0 : 1000.0;
     for (int channel = 0; channel < 2; ++channel)
@@ -86,7 +99,7 @@ juce::AudioBuffer<float> input (Source source)
             else
             {
                 audio.setSample (channel, i,
-                                 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate));
+                                 level * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate));
             }
     return audio;
 }
@@ -100,7 +113,7 @@ juce::AudioBuffer<float> render (const Case& c, float start, float end)
     setPlainValue (processor, c.spec.id, start);
     processor.prepareToPlay (sampleRate, c.blockSize);
 
-    auto audio = input (c.source);
+    auto audio = input (c);
     juce::MidiBuffer midi;
     for (int first = 0; first < length; first += c.blockSize)
     {
@@ -112,11 +125,28 @@ juce::AudioBuffer<float> render (const Case& c, float start, float end)
     return audio;
 }
 
+// The signal's peak within 2.5 ms either side of sample i.
+float peakAround (const float* x, int i)
+{
+    constexpr int reach = (int) (0.0025 * sampleRate);
+    float peak = 0.0f;
+    for (int j = std::max (0, i - reach); j < std::min (judgedEnd, i + reach); ++j)
+        peak = std::max (peak, std::abs (x[j]));
+    return peak;
+}
+
+// Stretches quieter than -90 dBFS are left out of the measures taken against the sound around.
+constexpr float quietestPeak = 3.0e-5f;
+
+// The steepest step from one sample to the next, against the sound around it: a click steps far
+// beyond what its surroundings do, while a level that moves (the reverb building up after IN is
+// raised, a side that cancels less for a moment) moves its steps along with it.
 float steepestStep (const float* x)
 {
     float steepest = 0.0f;
     for (int i = moveStart; i < judgedEnd; ++i)
-        steepest = std::max (steepest, std::abs (x[i] - x[i - 1]));
+        if (const auto peak = peakAround (x, i); peak > quietestPeak)
+            steepest = std::max (steepest, std::abs (x[i] - x[i - 1]) / peak);
     return steepest;
 }
 
@@ -143,56 +173,82 @@ std::vector<double> highFrames (const float* x)
     return frames;
 }
 
-// Mean absolute second difference at the first sample of each block.
+// Mean absolute second difference at the first sample of each block, against the sound around it.
 double curvatureAtBlockEdges (const float* x, int blockSize)
 {
     double sum = 0.0;
     int edges = 0;
     for (int i = (moveStart / blockSize + 1) * blockSize; i < judgedEnd - 1; i += blockSize)
     {
-        sum += std::abs ((double) x[i + 1] - 2.0 * x[i] + x[i - 1]);
-        ++edges;
+        if (const auto peak = peakAround (x, i); peak > quietestPeak)
+        {
+            sum += std::abs ((double) x[i + 1] - 2.0 * x[i] + x[i - 1]) / peak;
+            ++edges;
+        }
     }
-    return sum / edges;
+    return edges > 0 ? sum / edges : 0.0;
 }
 
-// What the moved render does that neither still one does, channel by channel; empty when nothing.
+// The values the control is held still at for reference: both ends of the move, and for a sweep
+// the points between, since a setting midway may make a held tone louder than either end does
+// (a pre-delay's comb with the dry sound, for one).
+std::vector<float> stillValues (const Case& c)
+{
+    if (c.move == Move::jump)
+        return { c.from(), c.to() };
+    std::vector<float> values;
+    for (const auto fraction : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+        values.push_back (c.from() + fraction * (c.to() - c.from()));
+    return values;
+}
+
+// What the moved render does that none of the still ones does, channel by channel; empty when
+// nothing.
 std::string judge (const Case& c)
 {
     const auto moved = render (c, c.from(), c.to());
-    const auto atFrom = render (c, c.from(), c.from());
-    const auto atTo = render (c, c.to(), c.to());
+    std::vector<juce::AudioBuffer<float>> still;
+    for (const auto value : stillValues (c))
+        still.push_back (render (c, value, value));
 
-    // Frames this quiet, some 84 dB under the tones, are inaudible however they compare.
+    // Frames this quiet, some 78 dB under the tones, are inaudible however they compare.
     constexpr double inaudibleDb = -90.0;
     std::ostringstream faults;
     for (int channel = 0; channel < 2; ++channel)
     {
         const auto* m = moved.getReadPointer (channel);
-        const auto* a = atFrom.getReadPointer (channel);
-        const auto* b = atTo.getReadPointer (channel);
 
-        const auto stillStep = std::max (steepestStep (a), steepestStep (b));
+        float stillStep = 0.0f;
+        double stillCurvature = 0.0;
+        std::vector<double> stillFrames;
+        for (const auto& reference : still)
+        {
+            const auto* r = reference.getReadPointer (channel);
+            stillStep = std::max (stillStep, steepestStep (r));
+            stillCurvature = std::max (stillCurvature, curvatureAtBlockEdges (r, c.blockSize));
+            const auto frames = highFrames (r);
+            stillFrames.resize (frames.size(), -300.0);
+            for (size_t f = 0; f < frames.size(); ++f)
+                stillFrames[f] = std::max (stillFrames[f], frames[f]);
+        }
+
         const auto movedStep = steepestStep (m);
         if (movedStep > 2.0f * stillStep)
             faults << "channel " << channel << ": a step of " << movedStep / stillStep
                    << "x the still renders' steepest\n";
 
-        const auto movedFrames = highFrames (m), framesA = highFrames (a), framesB = highFrames (b);
+        const auto movedFrames = highFrames (m);
         for (size_t f = 0; f < movedFrames.size(); ++f)
         {
-            const auto still = std::max (framesA[f], framesB[f]);
-            if (movedFrames[f] > inaudibleDb && movedFrames[f] > still + 6.0)
+            if (movedFrames[f] > inaudibleDb && movedFrames[f] > stillFrames[f] + 6.0)
             {
-                faults << "channel " << channel << ": above 10 kHz, " << movedFrames[f] - still
+                faults << "channel " << channel << ": above 10 kHz, " << movedFrames[f] - stillFrames[f]
                        << " dB over the still renders, at " << movedFrames[f] << " dBFS, "
                        << (moveStart + (int) f * frameLength) / sampleRate << " s in\n";
                 break;
             }
         }
 
-        const auto stillCurvature =
-            std::max (curvatureAtBlockEdges (a, c.blockSize), curvatureAtBlockEdges (b, c.blockSize));
         const auto movedCurvature = curvatureAtBlockEdges (m, c.blockSize);
         if (movedCurvature > 2.0 * stillCurvature)
             faults << "channel " << channel << ": block edges curve " << movedCurvature / stillCurvature
@@ -205,8 +261,7 @@ std::string judge (const Case& c)
 // Controls that still step, tick or leave energy above 10 kHz in some of these cases; each leaves
 // this list when it moves cleanly.
 const std::set<std::string> notYetClean {
-    "preDelay",      "decay",   "diffusion", "colorAir", "roomSize", "dampingHiFreq", "dampingHiMult", "dampingLoFreq",
-    "dampingLoMult", "modRate", "eqHiCut",   "inHiCut",  "inLoCut",  "inputGain",     "outputGain",
+    "preDelay", "decay", "diffusion", "colorAir", "roomSize", "eqHiCut",
 };
 
 TEST (Automation, EveryContinuousControlMovesCleanlyOverTailsAndHeldTones)

@@ -16,34 +16,24 @@ public:
     const juce::SmoothedValue<float>& modDepth() const { return engine.modDepthSmoothed; }
     juce::SmoothedValue<float>& widthForWriting() { return engine.widthSmoothed; }
 
-    // In the layout of juce::dsp::IIR::Coefficients, to compare with JUCE's designs.
-    static juce::Array<float> coefficientsOf (const FirstOrderIIR& filter)
-    {
-        const auto& c = filter.getCoefficients();
-        return juce::Array<float> (c.data(), (int) c.size());
-    }
-
     // The tank's input filter keeps its coefficients in its own form (see strev_f::setInputFilter).
     juce::Array<float> tankInputCoefficients (int channel) const
     {
         const auto& f = engine.tank.inputFilter (channel);
         return { f.b1(), f.b2(), -f.a2() };
     }
-    juce::Array<float> highBandCoefficients (int channel) const
-    {
-        return coefficientsOf (engine.highBandFilters[channel]);
-    }
-    juce::Array<float> lowBandCoefficients (int channel) const
-    {
-        return coefficientsOf (engine.lowBandFilters[channel]);
-    }
-    float highBandGain() const { return engine.highBandGain; }
-    float lowBandGain() const { return engine.lowBandGain; }
+    // Where the band split's glide is, both sides alike, in the layout of juce::dsp::IIR::Coefficients.
+    juce::Array<float> highBandCoefficients() const { return { split()[0], split()[1], split()[2] }; }
+    juce::Array<float> lowBandCoefficients() const { return { split()[3], split()[4], split()[5] }; }
+    float highBandGain() const { return split()[6]; }
+    float lowBandGain() const { return split()[7]; }
 
     const fv3::earlyref_f& early() const { return engine.early; }
     const fv3::strev_f& tank() const { return engine.tank; }
     const PlateParams& appliedSettings() const { return engine.appliedSettings; }
 
 private:
+    const std::array<float, 8>& split() const { return engine.bandSplit.current(); }
+
     SolvanePlateDSP& engine;
 };

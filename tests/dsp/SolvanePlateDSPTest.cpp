@@ -193,11 +193,9 @@ TEST (SolvanePlateDSP, DampingCornersAreClampedToTheirSafeRange)
 
         const SolvanePlateDSPProbe probe (engine);
         for (int channel = 0; channel < 2; ++channel)
-        {
             EXPECT_EQ (probe.tankInputCoefficients (channel), lowPass.coefficients);
-            EXPECT_EQ (probe.lowBandCoefficients (channel), lowPass.coefficients);
-            EXPECT_EQ (probe.highBandCoefficients (channel), highPass.coefficients);
-        }
+        EXPECT_EQ (probe.lowBandCoefficients(), lowPass.coefficients);
+        EXPECT_EQ (probe.highBandCoefficients(), highPass.coefficients);
     }
 }
 

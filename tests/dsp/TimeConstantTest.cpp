@@ -1,4 +1,5 @@
 #include "PlateChainProbe.h"
+#include "SolvanePlateDSPProbe.h"
 #include "StageProbes.h"
 #include "StageSpec.h"
 #include "StereoNoise.h"
@@ -188,26 +189,27 @@ StepResponse tankGlide (double sampleRate)
     return response;
 }
 
-// Early reflections that change size while a tone plays, against two that keep their size, the old
-// one and the new one from the start: the changed one's departure from the first, as a share of the
-// second's, is how far it has faded into its new taps.
-StepResponse earlyCrossFade (double sampleRate)
+// Early reflections whose setting (`change`) moves from `from` to `to` while a tone plays, against
+// two that keep it, the old one and the new one from the start: the changed one's departure from the
+// first, as a share of the second's, is how far it has faded into the new setting.
+using EarlySetter = void (fv3::earlyref_f::*) (float);
+
+StepResponse earlyCrossFade (double sampleRate, EarlySetter change, float from, float to)
 {
-    constexpr float fromSize = 0.6f, toSize = 0.9f;
     fv3::earlyref_f old, fresh, changed;
     for (auto* early : { &old, &fresh, &changed })
         early->setSampleRate ((float) sampleRate);
-    old.setRSFactor (fromSize);
-    changed.setRSFactor (fromSize);
-    fresh.setRSFactor (toSize);
+    (old.*change) (from);
+    (changed.*change) (from);
+    (fresh.*change) (to);
 
     // Far from the wet path's all-pass corners, whose phase would smear the fade in time.
-    const auto tone = [sampleRate] (int from, int length)
+    const auto tone = [sampleRate] (int first, int length)
     {
         std::vector<float> samples ((size_t) length);
         for (int i = 0; i < length; ++i)
             samples[(size_t) i] =
-                0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 5000.0 * (from + i) / sampleRate);
+                0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 5000.0 * (first + i) / sampleRate);
         return samples;
     };
     const auto run = [] (fv3::earlyref_f& early, const std::vector<float>& input)
@@ -217,11 +219,11 @@ StepResponse earlyCrossFade (double sampleRate)
         return left;
     };
 
-    // Longer than the longest tap.
-    const int ringing = (int) (0.1 * sampleRate), length = (int) (0.015 * sampleRate);
+    // Longer than the longest tap and pre-delay.
+    const int ringing = (int) (0.2 * sampleRate), length = (int) (0.03 * sampleRate);
     for (auto* early : { &old, &fresh, &changed })
         run (*early, tone (0, ringing));
-    changed.setRSFactor (toSize);
+    (changed.*change) (to);
 
     const auto input = tone (ringing, length);
     const auto before = run (old, input);
@@ -233,6 +235,58 @@ StepResponse earlyCrossFade (double sampleRate)
         whole[i] -= before[i];
     }
     return { 0.0, 1.0, gainAgainst (departure, whole, (int) (0.000125 * sampleRate)) };
+}
+
+// What `read` finds in a ringing engine, sample by sample, once its damping jumps from the default
+// to `to`: the high band's gain as Mult goes to 1, the tank input filter's first coefficient as Freq
+// falls from 12 kHz to 3 kHz.
+std::vector<double> dampingGlide (double sampleRate, const PlateParams& to,
+                                  const std::function<double (const SolvanePlateDSPProbe&)>& read)
+{
+    SolvanePlateDSP engine;
+    engine.prepare (stageSpec (sampleRate, 2));
+    const auto ringing = stereoNoise ((int) (0.05 * sampleRate), 0.1f, 3);
+    juce::AudioBuffer<float> wet (2, ringing.getNumSamples());
+    engine.applySettings();
+    engine.process (wet, ringing);
+
+    engine.settings = to;
+    engine.applySettings();
+    const SolvanePlateDSPProbe probe (engine);
+    std::vector<double> values;
+    const auto quiet = stereoNoise (1, 0.1f, 4);
+    juce::AudioBuffer<float> oneSample (2, 1);
+    for (int i = 0; i < (int) (0.03 * sampleRate); ++i)
+    {
+        engine.process (oneSample, quiet);
+        values.push_back (read (probe));
+    }
+    return values;
+}
+
+PlateParams dampedFrom (PlateParams settings, float hiMult, float hiFreq)
+{
+    settings.dampingHiMult = hiMult;
+    settings.dampingHiFreq = hiFreq;
+    return settings;
+}
+
+StepResponse bandSplitGlide (double sampleRate)
+{
+    auto values = dampingGlide (sampleRate, dampedFrom ({}, 1.0f, 12000.0f),
+                                [] (const SolvanePlateDSPProbe& probe) { return (double) probe.highBandGain(); });
+    return { juce::Decibels::decibelsToGain (-3.0 * PlateParams {}.dampingHiMult), values.back(), values };
+}
+
+StepResponse inputFilterGlide (double sampleRate)
+{
+    const auto firstCoefficient = [] (const SolvanePlateDSPProbe& probe)
+    { return (double) probe.tankInputCoefficients (0)[0]; };
+    SolvanePlateDSP reference;
+    reference.settings = dampedFrom ({}, PlateParams {}.dampingHiMult, PlateParams {}.dampingHiFreq);
+    reference.prepare (stageSpec (sampleRate, 2));
+    auto values = dampingGlide (sampleRate, dampedFrom ({}, PlateParams {}.dampingHiMult, 3000.0f), firstCoefficient);
+    return { firstCoefficient (SolvanePlateDSPProbe (reference)), values.back(), values };
 }
 
 // The chain's output as its tails are cleared after a fade, against a chain that keeps its tail (for
@@ -497,7 +551,13 @@ TEST (TimeConstants, EverySmootherGlideFadeAndDetectorTakesItsTimeAtEveryRate)
         { "width", Shape::linearRamp, 0.01, 0.0,
           [&] (double rate) { return engineStep (rate, lateOnly, &PlateParams::width, 0.2f, true); } },
         { "plate delay glide on a new Space Size", Shape::onePole, 0.03, 0.0, tankGlide },
-        { "early reflections' cross-fade on a new Space Size", Shape::linearRamp, 0.005, 0.0, earlyCrossFade },
+        { "early reflections' cross-fade on a new Space Size", Shape::linearRamp, 0.005, 0.0,
+          [] (double rate) { return earlyCrossFade (rate, &fv3::earlyref_f::setRSFactor, 0.6f, 0.9f); } },
+        // 24.9 ms apart, the tone's old and new reading are half a cycle apart rather than in phase.
+        { "early reflections' cross-fade on a new pre-delay", Shape::linearRamp, 0.02, 0.0,
+          [] (double rate) { return earlyCrossFade (rate, &fv3::earlyref_f::setPreDelay, 20.1f, 45.0f); } },
+        { "damping band split glide", Shape::linearRamp, 0.02, 0.0, bandSplitGlide },
+        { "damping input filter glide", Shape::linearRamp, 0.02, 0.0, inputFilterGlide },
         { "tail fade out before a preset", Shape::linearRamp, 0.003, 0.0,
           [] (double rate) { return tailFade (rate, false); } },
         { "tail fade in after a preset", Shape::linearRamp, 0.003, 0.0,
