@@ -6,25 +6,29 @@
 #include "BiquadState.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
-// The "air" of the colour stage: a 10 kHz high shelf of 0 to +12 dB. Its gain moves one ramp
-// step per block, so a change glides over many blocks rather than a few milliseconds.
+// The "air" of the colour stage: a 10 kHz high shelf of 0 to +12 dB. Its gain glides to a new
+// amount over 20 ms, one step and one design per sample shared by every channel, so that the shelf
+// moves under a held tone without a click and without a step at each block.
 template <typename SampleType>
 class AirEQ
 {
 public:
     static constexpr float shelfFrequency = 10000.0f;
     static constexpr float maximumBoostDb = 12.0f;
+    static constexpr double glideSeconds = 0.02;
 
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         sampleRate = (float) spec.sampleRate;
         filters.assign ((size_t) juce::jmax (1, (int) spec.numChannels), BiquadState<SampleType> {});
 
-        gainDb.reset ((int) std::floor (0.002 * spec.sampleRate));
+        gainDb.reset ((int) std::floor (glideSeconds * spec.sampleRate));
         gainDb.setCurrentAndTargetValue (0.0f);
         lastGainDb = 0.0f;
+        startsAtNextAmount = true;
 
         coefficients = new juce::dsp::IIR::Coefficients<SampleType> (design (0.0f));
     }
@@ -36,9 +40,14 @@ public:
             filter = {};
     }
 
+    // The first amount after prepare is where the shelf starts, without a glide from 0 dB.
     void setAmount (float percent)
     {
-        gainDb.setTargetValue (juce::jlimit (0.0f, 100.0f, percent) * maximumBoostDb / 100.0f);
+        const auto shelfGainDb = juce::jlimit (0.0f, 100.0f, percent) * maximumBoostDb / 100.0f;
+        if (std::exchange (startsAtNextAmount, false))
+            gainDb.setCurrentAndTargetValue (shelfGainDb);
+        else
+            gainDb.setTargetValue (shelfGainDb);
     }
 
     void process (juce::AudioBuffer<SampleType>& buffer)
@@ -46,34 +55,47 @@ public:
         if (coefficients == nullptr)
             return;
 
-        const float shelfGainDb = gainDb.getNextValue();
-        if (shelfGainDb != lastGainDb)
-        {
-            lastGainDb = shelfGainDb;
-            *coefficients = design (shelfGainDb);
-        }
-
         const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
         const auto numSamples = buffer.getNumSamples();
 
+        const auto settledFrom = BiquadState<SampleType>::processWhileGliding (
+            filters.data(), buffer.getArrayOfWritePointers(), numChannels, numSamples, gainDb,
+            [this] (float shelfGainDb)
+            {
+                followGain (shelfGainDb);
+                return coefficients->getRawCoefficients();
+            });
+        if (settledFrom == numSamples)
+            return;
+        followGain (gainDb.getTargetValue());
+
         // A 0 dB shelf's design has equal numerator and denominator, so from silent memory it passes
         // every sample through exactly and its memory stays silent: nothing to compute.
-        if (shelfGainDb == 0.0f
+        if (lastGainDb == 0.0f
             && std::all_of (filters.begin(), filters.end(), [] (const auto& f) { return f.s1 == 0 && f.s2 == 0; }))
             return;
 
         const auto* shelf = coefficients->getRawCoefficients();
         int channel = 0;
         for (; channel + 1 < numChannels; channel += 2)
-            BiquadState<SampleType>::processPairRun (filters[(size_t) channel], buffer.getWritePointer (channel),
-                                                     filters[(size_t) channel + 1],
-                                                     buffer.getWritePointer (channel + 1), 0, numSamples, shelf);
+            BiquadState<SampleType>::processPairRun (
+                filters[(size_t) channel], buffer.getWritePointer (channel), filters[(size_t) channel + 1],
+                buffer.getWritePointer (channel + 1), settledFrom, numSamples, shelf);
         if (channel < numChannels)
-            BiquadState<SampleType>::processRun (filters[(size_t) channel], buffer.getWritePointer (channel), 0,
-                                                 numSamples, shelf);
+            BiquadState<SampleType>::processRun (filters[(size_t) channel], buffer.getWritePointer (channel),
+                                                 settledFrom, numSamples, shelf);
     }
 
 private:
+    void followGain (float shelfGainDb)
+    {
+        if (shelfGainDb != lastGainDb)
+        {
+            lastGainDb = shelfGainDb;
+            *coefficients = design (shelfGainDb);
+        }
+    }
+
     auto design (float shelfGainDb) const
     {
         // Below 22.2 kHz the shelf's corner would reach half the rate, where the design turns
@@ -87,6 +109,7 @@ private:
     float sampleRate = 44100.0f;
     float lastGainDb = 0.0f;
     juce::SmoothedValue<float> gainDb;
+    bool startsAtNextAmount = true;
     std::vector<BiquadState<SampleType>> filters;
     typename juce::dsp::IIR::Coefficients<SampleType>::Ptr coefficients;
 

@@ -22,6 +22,23 @@ struct BiquadState
         return static_cast<SampleType> (y);
     }
 
+    // Filters every channel in place one sample at a time for as long as `glide` (a
+    // juce::SmoothedValue) moves, all channels on the design that designAt makes of the glide's value
+    // at that sample; returns where the glide stopped, or the block's length if it goes on.
+    template <typename SampleType, typename Glide, typename DesignAt>
+    static int processWhileGliding (BiquadState* filters, SampleType* const* channels, int numChannels, int numSamples,
+                                    Glide& glide, DesignAt&& designAt)
+    {
+        int i = 0;
+        for (; i < numSamples && glide.isSmoothing(); ++i)
+        {
+            const StateType* c = designAt (glide.getNextValue());
+            for (int channel = 0; channel < numChannels; ++channel)
+                channels[channel][i] = filters[channel].process (channels[channel][i], c);
+        }
+        return i;
+    }
+
     // Filters samples [from, to) in place. The state is copied into locals so that it stays in
     // registers: the sample stores could alias it.
     template <typename SampleType>

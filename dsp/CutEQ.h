@@ -22,6 +22,8 @@ class CutEQ
 public:
     static constexpr float minimumCutoff = 20.0f;
     static constexpr float maximumCutoff = 20000.0f;
+    // Long enough that a jump of the cutoff under a held tone does not click.
+    static constexpr double glideSeconds = 0.02;
 
     // The section's gain at hz with its cutoff settled at cutoffHz, for pictures drawn away from
     // the audio thread.
@@ -39,7 +41,7 @@ public:
         filters.assign ((size_t) juce::jmax (1, (int) spec.numChannels), BiquadState<double> {});
         coefficients = new juce::dsp::IIR::Coefficients<double> (design (maximumCutoff));
 
-        frequency.reset ((int) std::floor (0.002 * newSampleRate));
+        frequency.reset ((int) std::floor (glideSeconds * newSampleRate));
         frequency.setCurrentAndTargetValue (maximumCutoff);
         lastFrequency = maximumCutoff;
         startsAtNextCutoff = true;
@@ -62,17 +64,13 @@ public:
         // While the cutoff glides, every channel takes each step's design at the same sample, so
         // the sides of a stereo signal move together. What is left once it has settled runs two
         // channels at a time on the target's design.
-        int settledFrom = 0;
-        for (; settledFrom < numSamples && frequency.isSmoothing(); ++settledFrom)
-        {
-            followCutoff (frequency.getNextValue());
-            const auto* design = coefficients->getRawCoefficients();
-            for (int channel = 0; channel < numChannels; ++channel)
+        const auto settledFrom = BiquadState<double>::processWhileGliding (
+            filters.data(), buffer.getArrayOfWritePointers(), numChannels, numSamples, frequency,
+            [this] (float cutoff)
             {
-                auto* samples = buffer.getWritePointer (channel);
-                samples[settledFrom] = filters[(size_t) channel].process (samples[settledFrom], design);
-            }
-        }
+                followCutoff (cutoff);
+                return coefficients->getRawCoefficients();
+            });
         followCutoff (frequency.getTargetValue());
         const auto* settledDesign = coefficients->getRawCoefficients();
 

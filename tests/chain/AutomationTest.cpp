@@ -260,9 +260,7 @@ std::string judge (const Case& c)
 
 // Controls that still step, tick or leave energy above 10 kHz in some of these cases; each leaves
 // this list when it moves cleanly.
-const std::set<std::string> notYetClean {
-    "preDelay", "decay", "diffusion", "colorAir", "roomSize", "eqHiCut",
-};
+const std::set<std::string> notYetClean { "preDelay", "decay", "diffusion", "roomSize" };
 
 TEST (Automation, EveryContinuousControlMovesCleanlyOverTailsAndHeldTones)
 {

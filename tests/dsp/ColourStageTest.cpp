@@ -50,22 +50,34 @@ TEST (AirEQ, ShelfGainFollowsTheAmount)
     }
 }
 
-TEST (AirEQ, AChangeGlidesOneStepPerBlockWhateverTheBlockSize)
+// The shelf starts at its first amount and glides to the next over 20 ms, one step per sample
+// whatever the block size.
+TEST (AirEQ, AChangeGlidesOver20MillisecondsWhateverTheBlockSize)
 {
+    constexpr int glideSamples = 960;
     for (const int blockSize : { 1, 64, 2048 })
     {
         AirEQ<float> air;
         air.prepare (stageSpec (48000.0, 2));
-        air.setAmount (100.0f);
-        juce::AudioBuffer<float> block (2, blockSize);
-        block.clear();
+        const auto run = [&air, blockSize] (int samples)
+        {
+            for (int done = 0; done < samples; done += blockSize)
+            {
+                juce::AudioBuffer<float> block (2, std::min (blockSize, samples - done));
+                block.clear();
+                air.process (block);
+            }
+        };
+        air.setAmount (50.0f);
+        run (1);
+        EXPECT_FLOAT_EQ (AirEQProbe<float>::currentGainDb (air), 6.0f) << blockSize;
 
-        air.process (block);
-        EXPECT_FLOAT_EQ (AirEQProbe<float>::currentGainDb (air), 0.125f) << blockSize;
-        for (int i = 1; i < 95; ++i)
-            air.process (block);
+        air.setAmount (100.0f);
+        run (1);
+        EXPECT_FLOAT_EQ (AirEQProbe<float>::currentGainDb (air), 6.0f + 6.0f / glideSamples) << blockSize;
+        run (glideSamples - 2);
         EXPECT_LT (AirEQProbe<float>::currentGainDb (air), 12.0f) << blockSize;
-        air.process (block);
+        run (1);
         EXPECT_FLOAT_EQ (AirEQProbe<float>::currentGainDb (air), 12.0f) << blockSize;
     }
 }
@@ -88,19 +100,24 @@ TEST (AirEQ, AtNoAirTheSignalPassesExactlyButAShelfComingBackToNoneRingsOut)
     air.process (block);
     EXPECT_EQ (maxDifference (block), 0.0f);
 
+    // Up to the full boost and back, each glide 960 samples long.
     air.setAmount (100.0f);
-    for (int i = 0; i < 96; ++i)
+    for (int i = 0; i < 4; ++i)
     {
         block = input;
         air.process (block);
     }
     air.setAmount (0.0f);
-    for (int i = 0; i < 95; ++i)
+    for (int i = 0; i < 3; ++i)
     {
         block = input;
         air.process (block);
     }
     ASSERT_GT (AirEQProbe<float>::currentGainDb (air), 0.0f);
+    juce::AudioBuffer<float> glideEnd (2, 960 - 3 * 256);
+    for (int channel = 0; channel < 2; ++channel)
+        glideEnd.copyFrom (channel, 0, input, channel, 0, glideEnd.getNumSamples());
+    air.process (glideEnd);
 
     // The first flat block: the shelf's memory still holds the boost, which must ring out.
     block = input;

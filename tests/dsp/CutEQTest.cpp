@@ -54,7 +54,7 @@ TEST (CutEQ, EveryChannelFollowsTheSameGlideToTheExactTargetDesign)
 }
 
 // A prepared cut starts at the first cutoff it is given, without a glide from the top of the band,
-// and glides to later ones in 2 ms at any rate, one step per sample whatever the channel count.
+// and glides to later ones in 20 ms at any rate, one step per sample whatever the channel count.
 TEST (CutEQ, StartsAtItsFirstCutoffAndGlidesToTheNextInTheRampLengthOfTheRate)
 {
     struct Case
@@ -64,7 +64,7 @@ TEST (CutEQ, StartsAtItsFirstCutoffAndGlidesToTheNextInTheRampLengthOfTheRate)
         int steps;
         size_t filters;
     };
-    const Case cases[] = { { 44100.0, 2, 88, 2 }, { 48000.0, 1, 96, 1 }, { 96000.0, 0, 192, 1 } };
+    const Case cases[] = { { 44100.0, 2, 882, 2 }, { 48000.0, 1, 960, 1 }, { 96000.0, 0, 1920, 1 } };
 
     for (const auto& c : cases)
     {
@@ -119,7 +119,7 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
             coefficients = new juce::dsp::IIR::Coefficients<double> (design (20000.0f));
             for (int channel = 0; channel < numChannels; ++channel)
                 filters.emplace_back (coefficients);
-            frequency.reset ((int) std::floor (0.002 * sampleRate));
+            frequency.reset ((int) std::floor (HighPass::glideSeconds * sampleRate));
             frequency.setCurrentAndTargetValue (20000.0f);
         }
 

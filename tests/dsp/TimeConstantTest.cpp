@@ -369,7 +369,7 @@ StepResponse cutGlide (double sampleRate, float from, float to)
     StepResponse response { impulseAnswer<isHighPass> (sampleRate, from, from, 0),
                             impulseAnswer<isHighPass> (sampleRate, to, to, 0),
                             {} };
-    for (int delay = 0; delay < (int) (0.005 * sampleRate); ++delay)
+    for (int delay = 0; delay < (int) (0.03 * sampleRate); ++delay)
         response.values.push_back (impulseAnswer<isHighPass> (sampleRate, from, to, delay));
     return response;
 }
@@ -427,25 +427,23 @@ StepResponse duckingGainStep (double sampleRate)
     return { 1.0, gains.back(), std::move (gains) };
 }
 
-// The air shelf's gain at half the rate, where a high shelf gives its full boost, block by block as
-// the amount jumps from 0 to 100 %.
-constexpr int airBlockSize = 64;
-
+// The air shelf's gain at half the rate, where a high shelf gives its full boost, sample by sample
+// as the amount jumps from 0 to 100 %.
 StepResponse airStep (double sampleRate)
 {
     AirEQ<float> air;
     air.prepare (stageSpec (sampleRate, 2));
+    air.setAmount (0.0f);
     air.setAmount (100.0f);
-    juce::AudioBuffer<float> block (2, airBlockSize);
-    block.clear();
+    juce::AudioBuffer<float> sample (2, 1);
+    sample.clear();
 
     StepResponse response { 0.0, AirEQ<float>::maximumBoostDb, {} };
-    for (int i = 0; i < (int) (0.004 * sampleRate); ++i)
+    for (int i = 0; i < (int) (0.03 * sampleRate); ++i)
     {
-        air.process (block);
+        air.process (sample);
         const auto& design = AirEQProbe<float>::coefficients (air);
-        response.values.insert (
-            response.values.end(), airBlockSize,
+        response.values.push_back (
             juce::Decibels::gainToDecibels (design.getMagnitudeForFrequency (sampleRate / 2.0, sampleRate)));
     }
     return response;
@@ -562,9 +560,9 @@ TEST (TimeConstants, EverySmootherGlideFadeAndDetectorTakesItsTimeAtEveryRate)
           [] (double rate) { return tailFade (rate, false); } },
         { "tail fade in after a preset", Shape::linearRamp, 0.003, 0.0,
           [] (double rate) { return tailFade (rate, true); } },
-        { "high cut glide", Shape::arrival, 0.002, 0.0,
+        { "high cut glide", Shape::arrival, 0.02, 0.0,
           [] (double rate) { return cutGlide<false> (rate, 8000.0f, 2000.0f); } },
-        { "low cut glide", Shape::arrival, 0.002, 0.0,
+        { "low cut glide", Shape::arrival, 0.02, 0.0,
           [] (double rate) { return cutGlide<true> (rate, 100.0f, 800.0f); } },
         { "focus attack", Shape::onePole, 0.001, 0.0, [] (double rate) { return detectorStep (rate, 150.0f, true); } },
         { "focus recovery at 10 ms", Shape::onePole, 0.01, 0.0,
@@ -573,8 +571,7 @@ TEST (TimeConstants, EverySmootherGlideFadeAndDetectorTakesItsTimeAtEveryRate)
           [] (double rate) { return detectorStep (rate, 150.0f, false); } },
         // A one-pole of fixed coefficient run once per sample of the host: 200 samples at any rate.
         { "focus gain smoothing", Shape::onePole, 0.0, 200.0, duckingGainStep },
-        // One step per block, over 0.002 x rate blocks.
-        { "air shelf gain", Shape::linearRamp, 0.002 * airBlockSize, 0.0, airStep },
+        { "air shelf gain", Shape::linearRamp, 0.02, 0.0, airStep },
         // 0.02 x rate steps, one per sample at twice the rate.
         { "warmth drive", Shape::linearRamp, 0.01, 0.0, warmthStep },
         // Read off its 10 % and 90 % points, the 3 ms warm-up does not count.

@@ -37,7 +37,7 @@ int stepsLeft (juce::SmoothedValue<float> smoother)
 
 int rampSteps (double sampleRate)
 {
-    return (int) std::floor (0.002 * sampleRate);
+    return (int) std::floor (CutEQ<float, false>::glideSeconds * sampleRate);
 }
 
 const char* const cutIds[] = { "inHiCut", "inLoCut", "eqHiCut", "eqLoCut" };
@@ -79,7 +79,7 @@ TEST (ParameterRouting, CutChangeDuringPlaybackGlidesLinearlyToItsTarget)
         EXPECT_NEAR (cutoff.getCurrentValue(), start + (target - start) / (float) steps,
                      1.0e-3f * std::abs (target - start));
 
-        process (processor, blockSize);
+        process (processor, steps - 1);
         EXPECT_EQ (cutoff.getCurrentValue(), target);
         EXPECT_FALSE (cutoff.isSmoothing());
     }
@@ -194,7 +194,7 @@ TEST (ParameterRouting, ChoosingDrumPlateMLoadsItsValuesCutsAndEngineSettings)
 
         setPlainValue (processor, "verbAlgo", 16);
         if (playing)
-            process (processor, blockSize);
+            process (processor, rampSteps (48000.0));
 
         auto* algorithm =
             dynamic_cast<juce::AudioParameterChoice*> (processor.valueTreeState.getParameter ("verbAlgo"));
