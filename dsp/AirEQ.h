@@ -58,13 +58,14 @@ public:
         const auto numChannels = juce::jmin (buffer.getNumChannels(), (int) filters.size());
         const auto numSamples = buffer.getNumSamples();
 
-        const auto settledFrom = BiquadState<SampleType>::processWhileGliding (
-            filters.data(), buffer.getArrayOfWritePointers(), numChannels, numSamples, gainDb,
-            [this] (float shelfGainDb)
-            {
-                followGain (shelfGainDb);
-                return coefficients->getRawCoefficients();
-            });
+        const auto settledFrom =
+            BiquadState<SampleType>::processWhileGliding (filters.data(), buffer.getArrayOfWritePointers(), numChannels,
+                                                          numSamples, gainDb, coefficients->getRawCoefficients(),
+                                                          [this] (float shelfGainDb)
+                                                          {
+                                                              followGain (shelfGainDb);
+                                                              return coefficients->getRawCoefficients();
+                                                          });
         if (settledFrom == numSamples)
             return;
         followGain (gainDb.getTargetValue());

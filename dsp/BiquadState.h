@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // One channel's state of a biquad in the transposed direct form II of juce::dsp::IIR::Filter, run
 // with the same operations in the same order, so the output is the same sample for sample. The
 // coefficients come from outside in JUCE's normalised layout (b0, b1, b2, a1, a2), which lets all
@@ -22,19 +24,35 @@ struct BiquadState
         return static_cast<SampleType> (y);
     }
 
-    // Filters every channel in place one sample at a time for as long as `glide` (a
-    // juce::SmoothedValue) moves, all channels on the design that designAt makes of the glide's value
-    // at that sample; returns where the glide stopped, or the block's length if it goes on.
+    // Filters every channel in place for as long as `glide` (a juce::SmoothedValue) moves. Every
+    // designInterval samples designAt makes the design for where the glide will be (and returns its
+    // coefficients); in between, the coefficients move from the design in force (`current`) to it in
+    // a straight line, one step per sample for all channels. A line between two stable designs is
+    // stable, as the region of stable denominators is convex, and a design every sample would cost
+    // far more for no audible difference. Returns where the glide stopped, or the block's length if
+    // it goes on.
     template <typename SampleType, typename Glide, typename DesignAt>
     static int processWhileGliding (BiquadState* filters, SampleType* const* channels, int numChannels, int numSamples,
-                                    Glide& glide, DesignAt&& designAt)
+                                    Glide& glide, const StateType* current, DesignAt&& designAt)
     {
+        constexpr int designInterval = 32;
         int i = 0;
-        for (; i < numSamples && glide.isSmoothing(); ++i)
+        while (i < numSamples && glide.isSmoothing())
         {
-            const StateType* c = designAt (glide.getNextValue());
-            for (int channel = 0; channel < numChannels; ++channel)
-                channels[channel][i] = filters[channel].process (channels[channel][i], c);
+            const int steps = std::min (designInterval, numSamples - i);
+            StateType from[5], step[5], c[5];
+            std::copy (current, current + 5, from);
+            const StateType* to = designAt (glide.skip (steps));
+            for (int k = 0; k < 5; ++k)
+                step[k] = (to[k] - from[k]) / (StateType) steps;
+            for (int n = 1; n <= steps; ++n, ++i)
+            {
+                for (int k = 0; k < 5; ++k)
+                    c[k] = n == steps ? to[k] : from[k] + step[k] * (StateType) n;
+                for (int channel = 0; channel < numChannels; ++channel)
+                    channels[channel][i] = filters[channel].process (channels[channel][i], c);
+            }
+            current = to;
         }
         return i;
     }

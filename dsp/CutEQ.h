@@ -64,13 +64,17 @@ public:
         // While the cutoff glides, every channel takes each step's design at the same sample, so
         // the sides of a stereo signal move together. What is left once it has settled runs two
         // channels at a time on the target's design.
-        const auto settledFrom = BiquadState<double>::processWhileGliding (
-            filters.data(), buffer.getArrayOfWritePointers(), numChannels, numSamples, frequency,
-            [this] (float cutoff)
-            {
-                followCutoff (cutoff);
-                return coefficients->getRawCoefficients();
-            });
+        const auto settledFrom =
+            BiquadState<double>::processWhileGliding (filters.data(), buffer.getArrayOfWritePointers(), numChannels,
+                                                      numSamples, frequency, coefficients->getRawCoefficients(),
+                                                      [this] (float cutoff)
+                                                      {
+                                                          followCutoff (cutoff);
+                                                          return coefficients->getRawCoefficients();
+                                                      });
+        // A glide that goes on into the next block goes on from the design it has reached.
+        if (settledFrom == numSamples)
+            return;
         followCutoff (frequency.getTargetValue());
         const auto* settledDesign = coefficients->getRawCoefficients();
 

@@ -42,10 +42,10 @@ TEST (CutEQ, EveryChannelFollowsTheSameGlideToTheExactTargetDesign)
     eq.setCutoff (20000.0f);
     eq.setCutoff (1000.0f);
 
-    auto buffer = impulses (2, 512);
+    auto buffer = impulses (2, 1024);
     eq.process (buffer);
     EXPECT_EQ (LowPassProbe::coefficients (eq), lowPassDesign (44100.0, 1000.0f));
-    for (int i = 0; i < 512; ++i)
+    for (int i = 0; i < 1024; ++i)
         ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
 
     // The glide is heard: a filter fixed at 1000 Hz answers otherwise.
@@ -109,9 +109,10 @@ TEST (CutEQ, DesignsStayBelowHalfTheRateAtLowRates)
 
 TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
 {
-    // The plain reading: one JUCE filter per channel sharing one coefficient object, the glide
-    // stepped once per sample for all channels, a new design whenever the cutoff moves, and the
-    // first cutoff taken at once.
+    // The plain reading: one JUCE filter per channel sharing one coefficient object; while the
+    // cutoff glides, a design every 32 samples from the start of each block for where the glide
+    // will be then, the coefficients moving to it in a straight line one step per sample for all
+    // channels; and the first cutoff taken at once.
     struct Reference
     {
         Reference (double sampleRate, int numChannels) : rate (sampleRate)
@@ -127,15 +128,38 @@ TEST (CutEQ, MatchesTheOneFilterPerChannelReadingForAnyChannelCountAndBlockSize)
 
         void process (juce::AudioBuffer<float>& buffer)
         {
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            const auto numSamples = buffer.getNumSamples();
+            auto* c = coefficients->getRawCoefficients();
+            const auto filterSample = [&] (int i)
             {
-                const auto cutoff = frequency.getNextValue();
-                if (cutoff != last)
-                    *coefficients = design (last = cutoff);
                 for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
                     buffer.setSample (channel, i,
                                       (float) filters[(size_t) channel].processSample (buffer.getSample (channel, i)));
+            };
+
+            int i = 0;
+            while (i < numSamples && frequency.isSmoothing())
+            {
+                const int steps = std::min (32, numSamples - i);
+                std::array<double, 5> from, step;
+                std::copy (c, c + 5, from.begin());
+                const juce::dsp::IIR::Coefficients<double> to (design (last = frequency.skip (steps)));
+                const auto* target = to.getRawCoefficients();
+                for (int k = 0; k < 5; ++k)
+                    step[(size_t) k] = (target[k] - from[(size_t) k]) / (double) steps;
+                for (int n = 1; n <= steps; ++n, ++i)
+                {
+                    for (int k = 0; k < 5; ++k)
+                        c[k] = n == steps ? target[k] : from[(size_t) k] + step[(size_t) k] * (double) n;
+                    filterSample (i);
+                }
             }
+            if (i == numSamples)
+                return;
+            if (frequency.getTargetValue() != last)
+                *coefficients = design (last = frequency.getTargetValue());
+            for (; i < numSamples; ++i)
+                filterSample (i);
         }
 
         double rate;
