@@ -10,6 +10,21 @@ namespace
 {
 using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
+// The wet sound's ceiling: samples up to the knee pass untouched, and beyond it they bend towards
+// 1.1 without reaching it, along a curve that leaves the straight line with neither a corner nor a
+// jump in its curvature. A hard clip at 1.1 broke the slope of a loud held tone at every peak that
+// reached it, a tick each time, and the plate's modulation moves a held tone's level enough that a
+// tone well below the ceiling on average reaches it now and then. Branch-free, so the mix loop
+// vectorises.
+inline float withinCeiling (float x)
+{
+    constexpr float knee = 1.0f, headroom = 1.1f - knee;
+    const float magnitude = std::abs (x);
+    const float over = std::max (magnitude - knee, 0.0f) / headroom;
+    const float bent = std::min (magnitude, knee) + headroom * over / std::sqrt (1.0f + over * over);
+    return std::copysign (bent, x);
+}
+
 std::complex<double> responseAt (const std::array<float, 4>& design, double hz, double sampleRate)
 {
     const auto zInverse = std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / sampleRate);
@@ -238,8 +253,8 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
         const float yL = tankOutL[i];
         const float yR = tankOutR[i];
         const float mid = (yL + yR) * 0.5f;
-        wetL[i] = juce::jlimit (-1.1f, 1.1f, lateLevel * (mid + width * (yL - mid)) + earlyLevel * earlyOutL[i]);
-        wetR[i] = juce::jlimit (-1.1f, 1.1f, lateLevel * (mid + width * (yR - mid)) + earlyLevel * earlyOutR[i]);
+        wetL[i] = withinCeiling (lateLevel * (mid + width * (yL - mid)) + earlyLevel * earlyOutL[i]);
+        wetR[i] = withinCeiling (lateLevel * (mid + width * (yR - mid)) + earlyLevel * earlyOutR[i]);
     };
     if (earlyLvlSmoothed.isSmoothing() || lateLvlSmoothed.isSmoothing() || widthSmoothed.isSmoothing())
     {

@@ -74,8 +74,8 @@ struct Case
 };
 
 // The held tones play at -12 dBFS into the plate, less whatever the control's move adds to the
-// input's gain: at -6 dBFS the default plate's wet already reaches its hard limit, and a tone
-// driven into it distorts in ways that change from one setting to the next, moved or held.
+// input's gain: at -6 dBFS the default plate's wet already reaches its ceiling, and a tone bent
+// there changes its shape from one setting to the next, moved or held.
 float toneLevel (const Case& c)
 {
     PlateChainSettings highest;

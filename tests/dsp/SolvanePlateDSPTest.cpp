@@ -161,6 +161,43 @@ TEST (SolvanePlateDSP, OutputStaysWithinTheLimitWhateverTheInputLevel)
     EXPECT_GE (wet.getMagnitude (0, wet.getNumSamples()), 1.1f) << "a huge input drives the output into the limit";
 }
 
+// A held tone loud enough to reach the ceiling bends into it: its slope never breaks, so the third
+// difference, which a break in the slope turns into a spike, stays within twice what the same tone
+// gives below the ceiling, scaled to the loud one's level. Clipped at the ceiling instead, it goes
+// to some five times that.
+TEST (SolvanePlateDSP, ALoudHeldToneBendsIntoTheCeilingWithoutTicks)
+{
+    const auto steepestThirdDifference = [] (float amplitude)
+    {
+        SolvanePlateDSP engine;
+        prepareSettled (engine, rate48k, {});
+        juce::AudioBuffer<float> send (2, 48000);
+        for (int i = 0; i < send.getNumSamples(); ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                send.setSample (channel, i,
+                                amplitude
+                                    * (float) std::sin (juce::MathConstants<double>::twoPi * 150.0 * i / rate48k));
+        const auto wet = render (engine, send);
+
+        float steepest = 0.0f, loudest = 0.0f;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 12000; i < wet.getNumSamples(); ++i)
+            {
+                const auto* x = wet.getReadPointer (channel);
+                steepest = std::max (steepest, std::abs (x[i] - 3.0f * x[i - 1] + 3.0f * x[i - 2] - x[i - 3]));
+                loudest = std::max (loudest, std::abs (x[i]));
+            }
+        return std::pair { steepest, loudest };
+    };
+
+    constexpr float quiet = 0.05f, loud = 0.16f;
+    const auto [quietSteepest, quietPeak] = steepestThirdDifference (quiet);
+    const auto [loudSteepest, loudPeak] = steepestThirdDifference (loud);
+    ASSERT_LT (quietPeak, 1.0f);
+    ASSERT_GT (loudPeak, 1.05f) << "the loud tone reaches into the ceiling";
+    EXPECT_LT (loudSteepest, 2.0f * quietSteepest * loud / quiet);
+}
+
 TEST (SolvanePlateDSP, DampingCornersAreClampedToTheirSafeRange)
 {
     struct Case
