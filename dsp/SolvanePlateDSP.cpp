@@ -14,15 +14,19 @@ using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 // 1.1 without reaching it, along a curve that leaves the straight line with neither a corner nor a
 // jump in its curvature. A hard clip at 1.1 broke the slope of a loud held tone at every peak that
 // reached it, a tick each time, and the plate's modulation moves a held tone's level enough that a
-// tone well below the ceiling on average reaches it now and then. Branch-free, so the mix loop
-// vectorises.
-inline float withinCeiling (float x)
+// tone well below the ceiling on average reaches it now and then.
+constexpr float ceilingKnee = 1.0f;
+
+void bendIntoCeiling (float* samples, int numSamples)
 {
-    constexpr float knee = 1.0f, headroom = 1.1f - knee;
-    const float magnitude = std::abs (x);
-    const float over = std::max (magnitude - knee, 0.0f) / headroom;
-    const float bent = std::min (magnitude, knee) + headroom * over / std::sqrt (1.0f + over * over);
-    return std::copysign (bent, x);
+    constexpr float headroom = 1.1f - ceilingKnee;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float magnitude = std::abs (samples[i]);
+        const float over = std::max (magnitude - ceilingKnee, 0.0f) / headroom;
+        const float bent = std::min (magnitude, ceilingKnee) + headroom * over / std::sqrt (1.0f + over * over);
+        samples[i] = std::copysign (bent, samples[i]);
+    }
 }
 
 std::complex<double> responseAt (const std::array<float, 4>& design, double hz, double sampleRate)
@@ -253,8 +257,8 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
         const float yL = tankOutL[i];
         const float yR = tankOutR[i];
         const float mid = (yL + yR) * 0.5f;
-        wetL[i] = withinCeiling (lateLevel * (mid + width * (yL - mid)) + earlyLevel * earlyOutL[i]);
-        wetR[i] = withinCeiling (lateLevel * (mid + width * (yR - mid)) + earlyLevel * earlyOutR[i]);
+        wetL[i] = lateLevel * (mid + width * (yL - mid)) + earlyLevel * earlyOutL[i];
+        wetR[i] = lateLevel * (mid + width * (yR - mid)) + earlyLevel * earlyOutR[i];
     };
     if (earlyLvlSmoothed.isSmoothing() || lateLvlSmoothed.isSmoothing() || widthSmoothed.isSmoothing())
     {
@@ -273,5 +277,13 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
         const float width = widthSmoothed.getTargetValue();
         for (int i = 0; i < m; ++i)
             mix (i, earlyLevel, lateLevel, width);
+    }
+
+    // Most blocks stay well under the ceiling and need no bending.
+    for (auto* wet : { wetL, wetR })
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (wet, m);
+        if (std::max (-range.getStart(), range.getEnd()) > ceilingKnee)
+            bendIntoCeiling (wet, m);
     }
 }

@@ -50,7 +50,22 @@ public:
         return current_;
     }
 
+    // Moves n samples on at once, as n calls of advance would.
+    void skip(int n)
+    {
+        if (n >= remaining_) {
+            current_ = target_;
+            remaining_ = 0;
+            return;
+        }
+        for (std::size_t i = 0; i < N; ++i)
+            current_[i] += step_[i] * static_cast<float>(n);
+        remaining_ -= n;
+    }
+
     const Values& current() const { return current_; }
+    // How far each value moves per sample while it glides.
+    const Values& step() const { return step_; }
     const Values& target() const { return target_; }
 
 private:

@@ -54,6 +54,8 @@ constexpr float kReadPointMargin = 1.0f / 1024.0f;
 constexpr float kGlideSeconds = 0.03f;
 // How long the input filter takes to move to a new design under sound.
 constexpr float kInputFilterGlideSeconds = 0.02f;
+// How long the loop's gains take to move to new settings under sound.
+constexpr float kGainGlideSeconds = 0.005f;
 
 std::uint32_t scaled(std::uint32_t reference, float factor)
 {
@@ -99,6 +101,17 @@ double lumpedLossLevel(double rho, double untilFirstLump, double half)
     return std::sqrt(lumped / spread);
 }
 
+// The coefficient of the first-order all-pass that delays by `fraction` samples at low frequencies,
+// for a fraction between 0.5 and 1.5: there the pole stays within a third of the way to the unit
+// circle, so the transient that each jump of the read point's whole-sample part leaves in the
+// all-pass dies within a few samples. Taken between 0 and 1 instead, the pole nears -1 just after
+// each jump and rings at half the rate, which a read point sliding along with a gliding length,
+// crossing a whole sample every few samples, turns into a burst of high frequencies.
+inline float allpassCoefficient(float fraction)
+{
+    return (1.0f - fraction) / (1.0f + fraction);
+}
+
 // Schroeder all-pass, one sample: v = in − g·d, out = d + g·v, store v.
 template <class Reads>
 float diffuseSample(DelayLine& line, std::size_t which, const Reads& reads, float g, float in, std::uint32_t p, int j)
@@ -141,6 +154,7 @@ void strev_f::setSampleRate(float fs)
     deriveLengths();
     glide_.setSmoothing(kGlideSeconds * fs_);
     inputFilterGlide_.setLength(static_cast<int>(kInputFilterGlideSeconds * fs_));
+    gains_.setLength(static_cast<int>(kGainGlideSeconds * fs_));
     glide_.settle(targetLengths());
     deriveDecay();
     setdccutfreq(dcCutHz_);
@@ -176,8 +190,9 @@ void strev_f::deriveLengths()
     const std::uint32_t modLength[2] = { lengthOf(Line::ModulatedAllpassL), lengthOf(Line::ModulatedAllpassR) };
     for (std::size_t c = 0; c < 2; ++c) {
         excursion_[c] = std::min(excursion, modLength[c]);
-        // With M = S the newest read (point 0) would be the sample not yet written; start at 1.
-        readPointMin_[c] = excursion_[c] < modLength[c] ? 0.0f : 1.0f;
+        // The interpolation reads a sample at least half a sample newer than the read point, and the
+        // newest it may read is 1 sample old (0 is the one not yet written).
+        readPointMin_[c] = std::max(0.0f, 1.5f - static_cast<float>(modLength[c] - excursion_[c]));
         readPointMax_[c] = std::max(readPointMin_[c], 2.0f * static_cast<float>(excursion_[c]) - kReadPointMargin);
     }
 
@@ -343,17 +358,57 @@ void strev_f::mute()
     takeInputFilter(inputFilterGlide_.target());
     glide_.settle(targetLengths());
     deriveLosses(targetLengths());
+    gains_.jumpTo(gainsNow());
+}
+
+strev_f::LoopGains::Values strev_f::gainsNow() const
+{
+    LoopGains::Values g {};
+    g[kModulatedL] = lossOf(Line::ModulatedAllpassL);
+    g[kModulatedR] = lossOf(Line::ModulatedAllpassR);
+    g[kDelayAL] = lossOf(Line::DelayAL) * dampMakeUp_[0];
+    g[kDelayAR] = lossOf(Line::DelayAR) * dampMakeUp_[1];
+    g[kAllpassL] = lossOf(Line::AllpassL);
+    g[kAllpassR] = lossOf(Line::AllpassR);
+    g[kDelayBL] = lossOf(Line::DelayBL);
+    g[kDelayBR] = lossOf(Line::DelayBR);
+    g[kDecayDiffusion1] = diffusion1_;
+    g[kDecayDiffusion2] = diffusion2_;
+    g[kInputDiffusion1] = idiffusion1_;
+    g[kInputDiffusion2] = idiffusion2_;
+    std::copy(tapGain_[0].begin(), tapGain_[0].end(), g.begin() + kTapsL);
+    std::copy(tapGain_[1].begin(), tapGain_[1].end(), g.begin() + kTapsR);
+    return g;
+}
+
+void strev_f::followGains()
+{
+    if (holdsAudio_)
+        gains_.glideTo(gainsNow());
+    else
+        gains_.jumpTo(gainsNow());
 }
 
 void strev_f::processreplace(const float* inL, const float* inR, float* outL, float* outR, long n)
 {
     for (long done = 0; done < n; done += kBlock) {
         const int count = static_cast<int>(std::min<long>(kBlock, n - done));
+        const bool gliding = glide_.active();
+        if (gliding)
+            deriveLosses(glide_.current());
+        followGains();
         holdsAudio_ = true;
-        if (!glide_.active()) {
-            processBlock<false>(inL + done, inR + done, outL + done, outR + done, count);
-        } else {
-            processBlock<true>(inL + done, inR + done, outL + done, outR + done, count);
+        const bool ramping = gains_.active();
+        const float* in[2] = { inL + done, inR + done };
+        float* out[2] = { outL + done, outR + done };
+        if (!gliding)
+            ramping ? processBlock<false, true>(in[0], in[1], out[0], out[1], count)
+                    : processBlock<false, false>(in[0], in[1], out[0], out[1], count);
+        else
+            ramping ? processBlock<true, true>(in[0], in[1], out[0], out[1], count)
+                    : processBlock<true, false>(in[0], in[1], out[0], out[1], count);
+        gains_.skip(count);
+        if (gliding) {
             if (!glide_.active()) {
                 // Arrived: from here on the tank is exactly as if it had been set to this size.
                 glide_.settle(targetLengths());
@@ -407,7 +462,7 @@ struct RunAccess {
 
 } // namespace
 
-template <bool Gliding>
+template <bool Gliding, bool Ramping>
 void strev_f::processBlock(const float* inL, const float* inR, float* outL, float* outR, int n)
 {
     alignas(16) float xL[kBlock], xR[kBlock], diffused[kBlock], noise[kBlock];
@@ -452,7 +507,6 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
 
     const auto reads = [&] {
         if constexpr (Gliding) {
-            deriveLosses(glide_.current());
             glide_.advance(n);
             return GlidingReads { glide_ };
         } else {
@@ -464,15 +518,25 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         }
     }();
 
+    // The loop's gains at sample j: where they stand, or while they ramp, their step at that sample.
+    const LoopGains::Values gainsFrom = gains_.current(), gainSteps = gains_.step();
+    const int rampLength = gains_.remaining(n);
+    const auto gain = [&gainsFrom, &gainSteps, rampLength](std::size_t slot, int j) {
+        if constexpr (Ramping)
+            return gainsFrom[slot] + gainSteps[slot] * static_cast<float>(std::min(j + 1, rampLength));
+        else
+            return gainsFrom[slot];
+    };
+
     // The four input diffusers in series, sample by sample.
     {
         DelayLine& d1 = line(Line::InputDiffuser1);
         DelayLine& d2 = line(Line::InputDiffuser2);
         DelayLine& d3 = line(Line::InputDiffuser3);
         DelayLine& d4 = line(Line::InputDiffuser4);
-        const float g1 = idiffusion1_, g2 = idiffusion2_;
         for (int j = 0; j < n; ++j) {
             const std::uint32_t p = pos0 + static_cast<std::uint32_t>(j);
+            const float g1 = gain(kInputDiffusion1, j), g2 = gain(kInputDiffusion2, j);
             float signal = diffused[j];
             signal = diffuseSample(d1, at(Line::InputDiffuser1), reads, g1, signal, p, j);
             signal = diffuseSample(d2, at(Line::InputDiffuser2), reads, g1, signal, p, j);
@@ -486,7 +550,7 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
     {
         SineLfo lfo1 = lfo1_, lfo2 = lfo2_;
         FirstOrderFilter limitL = spinLimitL_, limitR = spinLimitR_;
-        const float wander = wander_, mn1 = modulationNoise1_, mn2 = modulationNoise2_, diff2 = diffusion2_;
+        const float wander = wander_, mn1 = modulationNoise1_, mn2 = modulationNoise2_;
         const float excursionL = static_cast<float>(excursion_[0]);
         const float excursionR = static_cast<float>(excursion_[1]);
         const float minL = readPointMin_[0], maxL = readPointMax_[0];
@@ -509,22 +573,23 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
             const float pR = std::min(std::max((etaR[j] + 1.0f) * excursionR, minR), maxR);
             if constexpr (Gliding) {
                 // The read point rides on the gliding length; it never reaches the unwritten sample.
-                const float qL = std::max(1.0f, glide_.length(at(Line::ModulatedAllpassL), j) - excursionL + pL);
-                const float qR = std::max(1.0f, glide_.length(at(Line::ModulatedAllpassR), j) - excursionR + pR);
-                const auto iL = static_cast<std::int32_t>(qL);
-                const auto iR = static_cast<std::int32_t>(qR);
-                etaL[j] = 1.0f - (qL - static_cast<float>(iL));
-                etaR[j] = 1.0f - (qR - static_cast<float>(iR));
+                const float qL = std::max(1.5f, glide_.length(at(Line::ModulatedAllpassL), j) - excursionL + pL);
+                const float qR = std::max(1.5f, glide_.length(at(Line::ModulatedAllpassR), j) - excursionR + pR);
+                const auto iL = static_cast<std::int32_t>(qL + 0.5f) - 1;
+                const auto iR = static_cast<std::int32_t>(qR + 0.5f) - 1;
+                etaL[j] = allpassCoefficient(qL - static_cast<float>(iL));
+                etaR[j] = allpassCoefficient(qR - static_cast<float>(iR));
                 readL[j] = static_cast<std::uint32_t>(iL);
                 readR[j] = static_cast<std::uint32_t>(iR);
             } else {
-                const auto iL = static_cast<std::int32_t>(pL);
-                const auto iR = static_cast<std::int32_t>(pR);
-                etaL[j] = 1.0f - (pL - static_cast<float>(iL));
-                etaR[j] = 1.0f - (pR - static_cast<float>(iR));
+                const auto iL = static_cast<std::int32_t>(pL + 0.5f) - 1;
+                const auto iR = static_cast<std::int32_t>(pR + 0.5f) - 1;
+                etaL[j] = allpassCoefficient(pL - static_cast<float>(iL));
+                etaR[j] = allpassCoefficient(pR - static_cast<float>(iR));
                 readL[j] = baseL + static_cast<std::uint32_t>(iL);
                 readR[j] = baseR + static_cast<std::uint32_t>(iR);
             }
+            const float diff2 = gain(kDecayDiffusion2, j);
             coefL[j] = diff2 + mn2 * noise[j];
             coefR[j] = diff2 - mn2 * noise[j];
         }
@@ -546,14 +611,7 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
         DelayLine& apR = line(Line::AllpassR);
         DelayLine& bL = line(Line::DelayBL);
         DelayLine& bR = line(Line::DelayBR);
-        const float lossModL = lossOf(Line::ModulatedAllpassL), lossModR = lossOf(Line::ModulatedAllpassR);
-        const float gainAL = lossOf(Line::DelayAL) * dampMakeUp_[0];
-        const float gainAR = lossOf(Line::DelayAR) * dampMakeUp_[1];
-        const float lossApL = lossOf(Line::AllpassL), lossApR = lossOf(Line::AllpassR);
-        const float lossBL = lossOf(Line::DelayBL), lossBR = lossOf(Line::DelayBR);
-        const std::array<float, kOutputTaps> gL = tapGain_[0], gR = tapGain_[1];
         constexpr std::size_t tL = kFirstTap, tR = kFirstTap + kOutputTaps;
-        const float diff1 = diffusion1_;
         float zL = interpolatedL_, zR = interpolatedR_;
         FirstOrderFilter dampL = dampL_, dampR = dampR_;
         FirstOrderFilter outDampL = outputDampL_, outDampR = outputDampR_;
@@ -563,6 +621,11 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
             for (int j = from; j < to; ++j) {
                 const std::uint32_t p = pos0 + static_cast<std::uint32_t>(j);
                 const float x = diffused[j];
+                const float lossModL = gain(kModulatedL, j), lossModR = gain(kModulatedR, j);
+                const float gainAL = gain(kDelayAL, j), gainAR = gain(kDelayAR, j);
+                const float lossApL = gain(kAllpassL, j), lossApR = gain(kAllpassR, j);
+                const float lossBL = gain(kDelayBL, j), lossBR = gain(kDelayBR, j);
+                const float diff1 = gain(kDecayDiffusion1, j);
                 // The B outputs about to leave feed the opposite half.
                 const float inLeft = x + lossBR * io(bR, at(Line::DelayBR), p, j);
                 const float inRight = x + lossBL * io(bL, at(Line::DelayBL), p, j);
@@ -590,13 +653,15 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
                 io.write(bL, at(Line::DelayBL), p, j, dApL + diff1 * vApL);
                 io.write(bR, at(Line::DelayBR), p, j, dApR + diff1 * vApR);
 
-                if constexpr (Gliding) {
-                    tapSumL[j] = gL[0] * io(aR, tL, p, j) + gL[1] * io(aR, tL + 1, p, j) + gL[2] * io(apR, tL + 2, p, j)
-                        + gL[3] * io(bR, tL + 3, p, j) + gL[4] * io(aL, tL + 4, p, j) + gL[5] * io(apL, tL + 5, p, j)
-                        + gL[6] * io(bL, tL + 6, p, j);
-                    tapSumR[j] = gR[0] * io(aL, tR, p, j) + gR[1] * io(aL, tR + 1, p, j) + gR[2] * io(apL, tR + 2, p, j)
-                        + gR[3] * io(bL, tR + 3, p, j) + gR[4] * io(aR, tR + 4, p, j) + gR[5] * io(apR, tR + 5, p, j)
-                        + gR[6] * io(bR, tR + 6, p, j);
+                if constexpr (Gliding || Ramping) {
+                    const auto gL = [&gain, j](std::size_t k) { return gain(kTapsL + k, j); };
+                    const auto gR = [&gain, j](std::size_t k) { return gain(kTapsR + k, j); };
+                    tapSumL[j] = gL(0) * io(aR, tL, p, j) + gL(1) * io(aR, tL + 1, p, j) + gL(2) * io(apR, tL + 2, p, j)
+                        + gL(3) * io(bR, tL + 3, p, j) + gL(4) * io(aL, tL + 4, p, j) + gL(5) * io(apL, tL + 5, p, j)
+                        + gL(6) * io(bL, tL + 6, p, j);
+                    tapSumR[j] = gR(0) * io(aL, tR, p, j) + gR(1) * io(aL, tR + 1, p, j) + gR(2) * io(apL, tR + 2, p, j)
+                        + gR(3) * io(bL, tR + 3, p, j) + gR(4) * io(aR, tR + 4, p, j) + gR(5) * io(apR, tR + 5, p, j)
+                        + gR(6) * io(bR, tR + 6, p, j);
                 }
             }
         };
@@ -633,13 +698,15 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
                 run(from, to, io);
 
                 // The output taps over the run just written, in the same order as a sum per sample.
-                const auto sumSide = [&](float* sum, const std::array<float, kOutputTaps>& gains, std::size_t first) {
-                    std::array<const float*, kOutputTaps> taps;
-                    std::copy_n(io.from.begin() + static_cast<std::ptrdiff_t>(first), kOutputTaps, taps.begin());
-                    sumTaps(taps, gains.data(), sum + from, to - from);
-                };
-                sumSide(tapSumL, gL, tL);
-                sumSide(tapSumR, gR, tR);
+                if constexpr (!Ramping) {
+                    const auto sumSide = [&](float* sum, std::size_t gains, std::size_t first) {
+                        std::array<const float*, kOutputTaps> taps;
+                        std::copy_n(io.from.begin() + static_cast<std::ptrdiff_t>(first), kOutputTaps, taps.begin());
+                        sumTaps(taps, gainsFrom.data() + gains, sum + from, to - from);
+                    };
+                    sumSide(tapSumL, kTapsL, tL);
+                    sumSide(tapSumR, kTapsR, tR);
+                }
                 from = to;
             }
         }

@@ -90,14 +90,38 @@ private:
     // The lines' lengths, then the left and the right output taps.
     using Geometry = LengthGlide<kLines + 2 * kOutputTaps>;
     using InputFilterGlide = LinearGlide<3>;
+    // Every gain the loop applies: each line's share of the decay (the A delays' with their damping
+    // make-up), the all-pass coefficients, then the left and the right output taps' weights.
+    enum GainSlot : std::size_t {
+        kModulatedL,
+        kModulatedR,
+        kDelayAL,
+        kDelayAR,
+        kAllpassL,
+        kAllpassR,
+        kDelayBL,
+        kDelayBR,
+        kDecayDiffusion1,
+        kDecayDiffusion2,
+        kInputDiffusion1,
+        kInputDiffusion2,
+        kTapsL,
+        kTapsR = kTapsL + kOutputTaps,
+        kGainSlots = kTapsR + kOutputTaps,
+    };
+    using LoopGains = LinearGlide<kGainSlots>;
     static constexpr std::size_t kFirstTap = kLines;
 
     void takeInputFilter(const InputFilterGlide::Values& coefficients);
+    LoopGains::Values gainsNow() const;
+    // Over sound the loop's gains move to new settings in a straight line, sample by sample, rather
+    // than stepping at a block's start; a silent tank takes them at once.
+    void followGains();
     void deriveLengths();
     void deriveDecay();
     void deriveLosses(const Geometry::Lengths& lengths);
     Geometry::Lengths targetLengths() const;
-    template <bool Gliding>
+    template <bool Gliding, bool Ramping>
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n);
 
     DelayLine& line(Line which) { return lines_[static_cast<std::size_t>(which)]; }
@@ -152,6 +176,7 @@ private:
     FirstOrderFilter inputFilterL_, inputFilterR_;
     // The input filter's b1, b2, a2 on their way to the latest design.
     InputFilterGlide inputFilterGlide_;
+    LoopGains gains_;
     FirstOrderFilter inputDamp_;
     FirstOrderFilter dampL_, dampR_;
     FirstOrderFilter outputDampL_, outputDampR_;

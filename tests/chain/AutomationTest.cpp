@@ -6,7 +6,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,14 +72,16 @@ struct Case
     }
 };
 
-// The held tones play at -12 dBFS into the plate, less whatever the control's move adds to the
-// input's gain: at -6 dBFS the default plate's wet already reaches its ceiling, and a tone bent
-// there changes its shape from one setting to the next, moved or held.
+// The held tones play at -18 dBFS into the plate, less whatever the control's move adds to the
+// input's gain, so that the wet sound stays under its ceiling: at -6 dBFS a held tone already
+// reaches it at the default settings, and a Space Size sweep swells a -12 dBFS tone into it for
+// moments as the plate's modes slide across the tone. Bent at the ceiling, a tone changes its
+// shape from one setting to the next, moved or held, which is no fault of the move.
 float toneLevel (const Case& c)
 {
     PlateChainSettings highest;
     c.spec.route (highest, c.to());
-    return 0.25f / std::max (1.0f, highest.inputGain);
+    return 0.125f / std::max (1.0f, highest.inputGain);
 }
 
 juce::AudioBuffer<float> input (const Case& c)
@@ -211,7 +212,7 @@ std::string judge (const Case& c)
     for (const auto value : stillValues (c))
         still.push_back (render (c, value, value));
 
-    // Frames this quiet, some 78 dB under the tones, are inaudible however they compare.
+    // Frames this quiet, some 72 dB under the tones, are inaudible however they compare.
     constexpr double inaudibleDb = -90.0;
     std::ostringstream faults;
     for (int channel = 0; channel < 2; ++channel)
@@ -258,18 +259,11 @@ std::string judge (const Case& c)
 }
 } // namespace
 
-// Controls that still step, tick or leave energy above 10 kHz in some of these cases; each leaves
-// this list when it moves cleanly.
-const std::set<std::string> notYetClean { "preDelay", "decay", "diffusion", "roomSize" };
-
 TEST (Automation, EveryContinuousControlMovesCleanlyOverTailsAndHeldTones)
 {
-    for (const auto& id : notYetClean)
-        ASSERT_NE (ParameterTable::find (id), nullptr) << id;
-
     for (const auto& spec : ParameterTable::all())
     {
-        if (spec.kind != ParameterKind::continuous || spec.meta || notYetClean.count (spec.id) > 0)
+        if (spec.kind != ParameterKind::continuous || spec.meta)
             continue;
         for (const auto move : { Move::sweep, Move::jump })
             for (const auto source : { Source::tail, Source::tone150, Source::tone1k })
