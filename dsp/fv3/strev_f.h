@@ -83,6 +83,9 @@ public:
     long tankDelay() const { return tankDelay_; }
     float decay() const { return decay_; }
     float diffusion2() const { return diffusion2_; }
+    // The first input diffuser's coefficient where the loop's gains stand now, on their way to a new
+    // setting.
+    float inputDiffusion1Now() const { return gains_.current()[kInputDiffusion1]; }
     float dcCutCoefficient() const { return dcCoefficient_; }
 
 private:

@@ -189,6 +189,33 @@ StepResponse tankGlide (double sampleRate)
     return response;
 }
 
+// The first input diffuser's coefficient, sample by sample, as Diffuse moves it from 0.75 to 0.3 in a
+// tank that is ringing.
+StepResponse tankGainGlide (double sampleRate)
+{
+    fv3::strev_f tank;
+    tank.setSampleRate ((float) sampleRate);
+    tank.setidiffusion1 (0.75f);
+    const auto ringing = stereoNoise ((int) (0.05 * sampleRate), 0.1f, 3);
+    std::vector<float> left ((size_t) ringing.getNumSamples()), right (left.size());
+    for (int start = 0; start < ringing.getNumSamples(); start += SolvanePlateDSP::maxSubBlock)
+    {
+        const auto n = std::min (SolvanePlateDSP::maxSubBlock, ringing.getNumSamples() - start);
+        tank.processreplace (ringing.getReadPointer (0, start), ringing.getReadPointer (1, start), left.data() + start,
+                             right.data() + start, n);
+    }
+
+    tank.setidiffusion1 (0.3f);
+    StepResponse response { 0.75, 0.3, {} };
+    float in = 0.0f, outL = 0.0f, outR = 0.0f;
+    for (int i = 0; i < (int) (0.01 * sampleRate); ++i)
+    {
+        tank.processreplace (&in, &in, &outL, &outR, 1);
+        response.values.push_back (tank.inputDiffusion1Now());
+    }
+    return response;
+}
+
 // Early reflections whose setting (`change`) moves from `from` to `to` while a tone plays, against
 // two that keep it, the old one and the new one from the start: the changed one's departure from the
 // first, as a share of the second's, is how far it has faded into the new setting.
@@ -555,6 +582,7 @@ TEST (TimeConstants, EverySmootherGlideFadeAndDetectorTakesItsTimeAtEveryRate)
         { "early reflections' cross-fade on a new pre-delay", Shape::linearRamp, 0.02, 0.0,
           [] (double rate) { return earlyCrossFade (rate, &fv3::earlyref_f::setPreDelay, 20.1f, 45.0f); } },
         { "damping band split glide", Shape::linearRamp, 0.02, 0.0, bandSplitGlide },
+        { "plate gains on a new Decay, Diffuse or Space Size", Shape::linearRamp, 0.005, 0.0, tankGainGlide },
         { "damping input filter glide", Shape::linearRamp, 0.02, 0.0, inputFilterGlide },
         { "tail fade out before a preset", Shape::linearRamp, 0.003, 0.0,
           [] (double rate) { return tailFade (rate, false); } },
