@@ -521,7 +521,7 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
     // The loop's gains at sample j: where they stand, or while they ramp, their step at that sample.
     const LoopGains::Values gainsFrom = gains_.current(), gainSteps = gains_.step();
     const int rampLength = gains_.remaining(n);
-    const auto gain = [&gainsFrom, &gainSteps, rampLength](std::size_t slot, int j) {
+    const auto gain = [&](std::size_t slot, int j) {
         if constexpr (Ramping)
             return gainsFrom[slot] + gainSteps[slot] * static_cast<float>(std::min(j + 1, rampLength));
         else
