@@ -10,8 +10,9 @@
 #include <vector>
 
 // The "air" of the colour stage: a 10 kHz high shelf of 0 to +12 dB. Its gain glides to a new
-// amount over 20 ms, one step and one design per sample shared by every channel, so that the shelf
-// moves under a held tone without a click and without a step at each block.
+// amount over 20 ms, its coefficients stepping every sample and shared by every channel (see
+// BiquadState::processWhileGliding), so that the shelf moves under a held tone without a click and
+// without a step at each block.
 template <typename SampleType>
 class AirEQ
 {

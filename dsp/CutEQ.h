@@ -61,7 +61,7 @@ public:
         if (numChannels == 0 || numSamples == 0 || coefficients == nullptr)
             return;
 
-        // While the cutoff glides, every channel takes each step's design at the same sample, so
+        // While the cutoff glides, every channel takes the same coefficients at the same sample, so
         // the sides of a stereo signal move together. What is left once it has settled runs two
         // channels at a time on the target's design.
         const auto settledFrom =

@@ -27,7 +27,7 @@ public:
     // at once.
     void setRSFactor(float rs);
     // 0 … 250 ms, delays the wet path only and ignores rs. Over sound, the wet path cross-fades from
-    // the pre-delay in use to the new one within a few milliseconds, as a new room size does.
+    // the pre-delay in use to the new one over 20 ms, as it does to new taps for a new room size.
     void setPreDelay(float ms);
     void mute();
     // In-place use (inL == outL, inR == outR) is fine.
