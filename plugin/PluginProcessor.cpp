@@ -2,7 +2,6 @@
 
 #include "PlatePresets.h"
 #include "PluginEditor.h"
-#include "SavedState.h"
 
 SolvanePlateAudioProcessor::SolvanePlateAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -161,6 +160,7 @@ void SolvanePlateAudioProcessor::loadPreset (int index)
 
 void SolvanePlateAudioProcessor::writePreset (int index)
 {
+    userPresetShown = false;
     presets.loadPreset (index, valueTreeState);
 
     // Hosts that show the current program learn of the change; the audio thread must not call
@@ -171,7 +171,17 @@ void SolvanePlateAudioProcessor::writePreset (int index)
 
 void SolvanePlateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    SavedState::write (valueTreeState, editorScale.load(), destData);
+    SavedState::Session session;
+    session.editorScale = editorScale.load();
+    session.keepMix = keepMix.load();
+    session.compareSide = side.load();
+    {
+        const juce::ScopedLock lock (sessionLock);
+        session.userPresetName = currentUserPresetName();
+        session.otherSide = otherSide;
+        session.otherSideUserPreset = otherSidePresetName;
+    }
+    SavedState::write (valueTreeState, session, destData);
 }
 
 void SolvanePlateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -184,13 +194,131 @@ void SolvanePlateAudioProcessor::setStateInformation (const void* data, int size
 
     restoringThread = std::this_thread::get_id();
     valueTreeState.replaceState (restored->parameters);
-    editorScale = restored->editorScale;
     restoringThread = std::thread::id();
+
+    const auto& session = restored->session;
+    editorScale = session.editorScale;
+    keepMix = session.keepMix;
+    side = session.compareSide;
+    {
+        const juce::ScopedLock lock (sessionLock);
+        userPresetName = session.userPresetName;
+        userPresetShown = session.userPresetName.isNotEmpty();
+        otherSide = session.otherSide;
+        otherSidePresetName = session.otherSideUserPreset;
+    }
 
     // The stored parameter values stand; the engine takes the stored preset's own settings, over
     // silenced tails.
     if ((int) parameters[Parameter::verbAlgo] != presetBefore)
-        presets.presetRestored();
+        presets.soundReplaced();
+
+    sessionChanged.sendChangeMessage();
+}
+
+juce::String SolvanePlateAudioProcessor::currentUserPresetName() const
+{
+    const juce::ScopedLock lock (sessionLock);
+    return userPresetShown.load() ? userPresetName : juce::String();
+}
+
+void SolvanePlateAudioProcessor::showUserPreset (const juce::String& name)
+{
+    {
+        const juce::ScopedLock lock (sessionLock);
+        userPresetName = name;
+        userPresetShown = name.isNotEmpty();
+    }
+    sessionChanged.sendChangeMessage();
+}
+
+juce::Result SolvanePlateAudioProcessor::saveUserPreset (const juce::String& name)
+{
+    const auto result = userPresetLibrary.save ({ name, ParameterSnapshot::capture (valueTreeState) });
+    if (result.wasOk())
+        showUserPreset (name);
+    return result;
+}
+
+juce::Result SolvanePlateAudioProcessor::loadUserPreset (const juce::String& name)
+{
+    UserPreset preset;
+    if (const auto result = userPresetLibrary.load (name, preset); result.failed())
+        return result;
+
+    applyUserPreset (preset);
+    return juce::Result::ok();
+}
+
+void SolvanePlateAudioProcessor::applyUserPreset (const UserPreset& preset)
+{
+    putInPlace (preset.sound, keepMix.load());
+    showUserPreset (preset.name);
+}
+
+void SolvanePlateAudioProcessor::recall (const ParameterSnapshot& sound, const juce::String& name)
+{
+    putInPlace (sound, false);
+    showUserPreset (name);
+}
+
+void SolvanePlateAudioProcessor::putInPlace (const ParameterSnapshot& sound, bool keepLevels)
+{
+    // Counted first, as a factory preset's load is, so that the block that first sees any of the
+    // new values also fades the old tail out. "verbAlgo" takes its value without loading its
+    // factory preset over the others, as in a restore.
+    presets.soundReplaced();
+
+    restoringThread = std::this_thread::get_id();
+    for (const auto& spec : ParameterTable::all())
+    {
+        if (! ParameterSnapshot::holds (spec))
+            continue;
+        const juce::String id (spec.id);
+        if (keepLevels && (id == "mix" || id == "inputGain" || id == "outputGain"))
+            continue;
+
+        // A value the sound lacks, one added in a later version, is the parameter's default.
+        const auto found = sound.values.find (id);
+        const auto value = found != sound.values.end() ? found->second : spec.defaultValue;
+        auto* parameter = valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+    restoringThread = std::thread::id();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+void SolvanePlateAudioProcessor::switchCompareSide()
+{
+    auto playing = ParameterSnapshot::capture (valueTreeState);
+    auto playingName = currentUserPresetName();
+
+    ParameterSnapshot recalled;
+    juce::String recalledName;
+    {
+        const juce::ScopedLock lock (sessionLock);
+        recalled = otherSide.value_or (playing);
+        recalledName = otherSide.has_value() ? otherSidePresetName : playingName;
+        otherSide = std::move (playing);
+        otherSidePresetName = std::move (playingName);
+    }
+
+    side = 1 - side.load();
+    recall (recalled, recalledName);
+}
+
+void SolvanePlateAudioProcessor::copyToOtherSide()
+{
+    auto playing = ParameterSnapshot::capture (valueTreeState);
+    auto playingName = currentUserPresetName();
+    {
+        const juce::ScopedLock lock (sessionLock);
+        otherSide = std::move (playing);
+        otherSidePresetName = std::move (playingName);
+    }
+    sessionChanged.sendChangeMessage();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "ParameterSnapshot.h"
 #include "ParameterTable.h"
 #include "PresetHandOver.h"
+#include "SavedState.h"
+#include "UserPresetLibrary.h"
 #include "dsp/PlateChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 // What the host talks to: it wires the parameters, the presets and the saved state to the chain
@@ -55,6 +59,35 @@ public:
     float getEditorScale() const { return editorScale.load(); }
     void setEditorScale (float scale) { editorScale = scale; }
 
+    // The user's presets, from the message thread. Loading one puts its sound in place as a
+    // factory preset does, leaving MIX, IN and OUT alone while keepsMix() is on; saving one makes
+    // it the preset shown.
+    UserPresetLibrary& userPresets() { return userPresetLibrary; }
+    juce::Result saveUserPreset (const juce::String& name);
+    juce::Result loadUserPreset (const juce::String& name);
+    void applyUserPreset (const UserPreset&);
+    bool keepsMix() const { return keepMix.load(); }
+    void setKeepsMix (bool keep) { keepMix = keep; }
+
+    // The user preset the preset box shows: the one loaded or saved last, or nothing once a
+    // factory preset is chosen, by the user or the host.
+    juce::String currentUserPresetName() const;
+
+    // Puts every value of `sound` in place, over the fade of a preset change, and shows
+    // `userPresetName` (empty: the factory preset "Algorithm" holds). What undo and the
+    // comparison use to go back to a sound.
+    void recall (const ParameterSnapshot& sound, const juce::String& userPresetName);
+
+    // The A/B comparison: two sounds, one playing (side 0 is A). Switching keeps the sound playing
+    // on its side and recalls the other; a project without a second sound starts with B as A.
+    int compareSide() const { return side.load(); }
+    void switchCompareSide();
+    void copyToOtherSide();
+
+    // Told, on the message thread, when the preset shown, the side or the keep-mix switch change
+    // other than through a parameter.
+    juce::ChangeBroadcaster sessionChanged;
+
     juce::AudioProcessorValueTreeState valueTreeState;
 
     // The chain's settings as the parameters and the preset loads stand; any thread may ask.
@@ -62,6 +95,8 @@ public:
 
 private:
     void writePreset (int index);
+    void putInPlace (const ParameterSnapshot& sound, bool keepLevels);
+    void showUserPreset (const juce::String& name);
     void feedOutputOnlyChannelsFromInput (juce::AudioBuffer<float>& buffer) const;
 
     PlateChain chain;
@@ -69,6 +104,18 @@ private:
     const ParameterHandles parameters { valueTreeState };
     bool prepared = false;
     std::atomic<float> editorScale { 1.0f };
+
+    UserPresetLibrary userPresetLibrary;
+    std::atomic<bool> keepMix { true };
+    // The name goes with the flag, which a factory preset chosen on the audio thread clears.
+    juce::String userPresetName;
+    std::atomic<bool> userPresetShown { false };
+    std::atomic<int> side { 0 };
+    // The sound of the side not playing, and the user preset it showed.
+    std::optional<ParameterSnapshot> otherSide;
+    juce::String otherSidePresetName;
+    // Guards the names and the other side against a host saving the state from its own thread.
+    juce::CriticalSection sessionLock;
 
     // The thread that restores a state, whose preset choice must not load the preset's values
     // over the stored ones.

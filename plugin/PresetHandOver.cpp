@@ -41,7 +41,7 @@ void PresetHandOver::loadPreset (int index, juce::AudioProcessorValueTreeState& 
             target->setValueNotifyingHost (target->convertTo0to1 (value));
 }
 
-void PresetHandOver::presetRestored()
+void PresetHandOver::soundReplaced()
 {
     presetLoads.fetch_add (1);
 }

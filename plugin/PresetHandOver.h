@@ -16,9 +16,10 @@ public:
     // the load.
     void loadPreset (int index, juce::AudioProcessorValueTreeState& parameters);
 
-    // A restored state keeps its stored parameter values; the engine takes the stored preset's own
-    // settings, and the tails are silenced.
-    void presetRestored();
+    // Counts a load of values put in place some other way: a restored state, a user preset, the
+    // other side of the comparison. The engine takes the preset's own settings that "verbAlgo"
+    // then holds, and the tails are silenced.
+    void soundReplaced();
 
     // How many presets have been loaded or restored; any thread may ask.
     std::int32_t loads() const { return presetLoads.load(); }

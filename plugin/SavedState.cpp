@@ -1,192 +1,16 @@
 #include "SavedState.h"
 
-#include <cmath>
-#include <cstring>
-#include <set>
-#include <utility>
+#include "PlainXml.h"
 
 namespace
 {
-// Our own blobs nest two levels deep; anything much deeper is hostile and could exhaust the
+// Our own blobs nest three levels deep; anything much deeper is hostile and could exhaust the
 // stack of the recursive XML reader.
 constexpr int maxStateNesting = 32;
 
 // Our states take a few kilobytes. Anything far larger is damaged, and reading it could keep the
 // host busy for seconds.
 constexpr int maxStateBytes = 1 << 20;
-
-bool isXmlSpace (juce::juce_wchar c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool isXmlNameStart (juce::juce_wchar c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-}
-
-bool isXmlNameChar (juce::juce_wchar c)
-{
-    return isXmlNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// The reader expands the five named entities and numeric ones; for anything else it looks ahead
-// for a semicolon wherever that is, and a broken numeric one makes it skip the next character,
-// so only the well-formed ones pass.
-bool skipEntity (juce::CharPointer_UTF8& p)
-{
-    ++p;
-    for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-    {
-        const auto length = (int) std::strlen (name);
-        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
-        {
-            p += length;
-            return true;
-        }
-    }
-
-    if (*p != '#')
-        return false;
-    ++p;
-
-    const bool hex = *p == 'x' || *p == 'X';
-    if (hex)
-        ++p;
-
-    int digits = 0;
-    while (hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : (*p >= '0' && *p <= '9'))
-    {
-        if (++digits > (hex ? 8 : 12))
-            return false;
-        ++p;
-    }
-
-    if (digits == 0 || *p != ';')
-        return false;
-    ++p;
-    return true;
-}
-
-// Follows the text as the XML reader will, counting how deeply its elements nest. Only the plain
-// syntax of saved states passes: elements with quoted attributes, each named once (which copy a
-// reader takes of a repeated one is a matter of chance), text, and processing instructions such
-// as the declaration ahead of the root element. Everything else fails, because
-// the reader's handling of it can nest deeper than the text shows (entities a document type
-// defines, recovery from a broken tag) or never finish (a processing instruction followed by text
-// inside an element), and a "/>" inside an attribute value must not count as the end of an element.
-bool isPlainXmlNestedAtMost (const juce::String& xmlText, int limit)
-{
-    auto p = xmlText.getCharPointer();
-    int depth = 0;
-
-    const auto skipPast = [&p] (const char* terminator)
-    {
-        const auto found = p.indexOf (juce::CharPointer_ASCII (terminator));
-        if (found < 0)
-            return false;
-        p += found + (int) std::strlen (terminator);
-        return true;
-    };
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            if (depth == 0 && ! isXmlSpace (*p))
-                return false;
-            if (*p != '&')
-                ++p;
-            else if (! skipEntity (p))
-                return false;
-            continue;
-        }
-
-        const auto next = p[1];
-        if (next == '?')
-        {
-            if (depth > 0)
-                return false;
-            p += 2;
-            if (! skipPast ("?>"))
-                return false;
-            continue;
-        }
-
-        if (next == '!')
-            return false;
-
-        if (next == '/')
-        {
-            if (depth == 0 || ! skipPast (">"))
-                return false;
-            if (--depth == 0)
-                return true;
-            continue;
-        }
-
-        ++p;
-        if (! isXmlNameStart (*p))
-            return false;
-        while (isXmlNameChar (*p))
-            ++p;
-
-        std::set<juce::String> attributeNames;
-        for (;;)
-        {
-            while (isXmlSpace (*p))
-                ++p;
-
-            if (*p == '/' && p[1] == '>')
-            {
-                p += 2;
-                if (depth == 0)
-                    return true;
-                break;
-            }
-
-            if (*p == '>')
-            {
-                ++p;
-                if (++depth > limit)
-                    return false;
-                break;
-            }
-
-            if (! isXmlNameStart (*p))
-                return false;
-            const auto nameStart = p;
-            while (isXmlNameChar (*p))
-                ++p;
-            if (! attributeNames.insert (juce::String (nameStart, p)).second)
-                return false;
-            while (isXmlSpace (*p))
-                ++p;
-            if (*p != '=')
-                return false;
-            ++p;
-            while (isXmlSpace (*p))
-                ++p;
-
-            const auto quote = *p;
-            if (quote != '"' && quote != '\'')
-                return false;
-            ++p;
-            while (! p.isEmpty() && *p != quote)
-            {
-                if (*p != '&')
-                    ++p;
-                else if (! skipEntity (p))
-                    return false;
-            }
-            if (p.isEmpty())
-                return false;
-            ++p;
-        }
-    }
-
-    return false;
-}
 
 // JUCE's binary XML wrapper: magic, length, the text, a zero byte. Anything malformed gives null.
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
@@ -207,11 +31,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (! juce::CharPointer_UTF8::isValidString (utf8, length))
         return nullptr;
 
-    const auto text = juce::String::fromUTF8 (utf8, length);
-    if (! isPlainXmlNestedAtMost (text, maxStateNesting))
-        return nullptr;
-
-    return juce::parseXML (text);
+    return PlainXml::parse (juce::String::fromUTF8 (utf8, length), maxStateNesting);
 }
 
 // The tree that a restore hands on holds only what this plug-in writes: the root, named as the
@@ -237,58 +57,14 @@ juce::ValueTree parameterTreeOf (const juce::XmlElement& root)
     return tree;
 }
 
-// JUCE's number reader gathers an exponent's digits in an int without a bound, so a stored value
-// such as "1e99999999999" overflows it. An exponent of more than four digits can only mean
-// infinity or zero, so it is rewritten as 9999, which the reader takes safely and reads the same.
-juce::String withBoundedExponent (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    p.incrementToEndOfWhitespace();
-    if (*p == '-' || *p == '+')
-        ++p;
-
-    bool pointSeen = false;
-    while (p.isDigit() || (*p == '.' && ! std::exchange (pointSeen, true)))
-        ++p;
-
-    if (*p != 'e' && *p != 'E')
-        return text;
-    if (*++p == '-' || *p == '+')
-        ++p;
-
-    const auto digits = p;
-    while (*p == '0')
-        ++p;
-    int significantDigits = 0;
-    for (; p.isDigit(); ++p)
-        ++significantDigits;
-
-    if (significantDigits <= 4)
-        return text;
-    return juce::String (text.getCharPointer(), digits) + "9999" + juce::String (p);
-}
-
 void boundExponents (juce::ValueTree& restored)
 {
     static const juce::Identifier valueProperty ("value");
     for (auto child : restored)
         if (child.hasProperty (valueProperty))
-            if (const auto text = child[valueProperty].toString(), bounded = withBoundedExponent (text);
+            if (const auto text = child[valueProperty].toString(), bounded = PlainXml::withBoundedExponent (text);
                 bounded != text)
                 child.setProperty (valueProperty, bounded, nullptr);
-}
-
-// True when the text starts with a number as JUCE's reader takes it (it ignores what follows).
-// "nan", "inf", "abc" and an empty text do not: the reader would make them NaN, infinity or 0.
-bool startsWithANumber (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    p.incrementToEndOfWhitespace();
-    if (*p == '-' || *p == '+')
-        ++p;
-    if (*p == '.')
-        ++p;
-    return p.isDigit();
 }
 
 // A restored document may leave parameters out or hold values that are no numbers. Either way the
@@ -307,7 +83,7 @@ void keepCurrentValuesWhereTheStateHasNone (juce::ValueTree& restored, juce::Aud
 
     for (auto child : restored)
     {
-        if (child.hasProperty (valueProperty) && startsWithANumber (child[valueProperty].toString()))
+        if (child.hasProperty (valueProperty) && PlainXml::startsWithANumber (child[valueProperty].toString()))
             continue;
 
         const auto currentChild = current.getChildWithProperty (idProperty, child[idProperty]);
@@ -320,17 +96,38 @@ void keepCurrentValuesWhereTheStateHasNone (juce::ValueTree& restored, juce::Aud
 namespace
 {
 const char* const editorScaleAttribute = "editorScale";
+const char* const userPresetAttribute = "userPreset";
+const char* const keepMixAttribute = "keepMix";
+const char* const compareSideAttribute = "compareSide";
+const char* const otherSideTag = "OTHER_SIDE";
 } // namespace
 
-void SavedState::write (juce::AudioProcessorValueTreeState& parameters, float editorScale,
+void SavedState::write (juce::AudioProcessorValueTreeState& parameters, const Session& session,
                         juce::MemoryBlock& destination)
 {
-    if (const auto xml = parameters.copyState().createXml())
+    const auto xml = parameters.copyState().createXml();
+    if (xml == nullptr)
+        return;
+
+    // Each only where it differs from what a state without it means, so that a project that uses
+    // none of them saves as it did before they existed.
+    if (session.editorScale != 1.0f)
+        xml->setAttribute (editorScaleAttribute, session.editorScale);
+    if (session.userPresetName.isNotEmpty())
+        xml->setAttribute (userPresetAttribute, session.userPresetName);
+    if (! session.keepMix)
+        xml->setAttribute (keepMixAttribute, 0);
+    if (session.compareSide != 0)
+        xml->setAttribute (compareSideAttribute, session.compareSide);
+    if (session.otherSide.has_value())
     {
-        if (editorScale != 1.0f)
-            xml->setAttribute (editorScaleAttribute, editorScale);
-        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+        auto* otherSide = xml->createNewChildElement (otherSideTag);
+        if (session.otherSideUserPreset.isNotEmpty())
+            otherSide->setAttribute (userPresetAttribute, session.otherSideUserPreset);
+        session.otherSide->writeInto (*otherSide);
     }
+
+    juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
 
 std::optional<SavedState::Restored> SavedState::read (const void* data, int sizeInBytes,
@@ -348,9 +145,22 @@ std::optional<SavedState::Restored> SavedState::read (const void* data, int size
     boundExponents (restored.parameters);
     keepCurrentValuesWhereTheStateHasNone (restored.parameters, current);
 
-    const auto scaleText = xml->getStringAttribute (editorScaleAttribute);
-    if (startsWithANumber (scaleText))
-        restored.editorScale =
-            juce::jlimit (minimumEditorScale, maximumEditorScale, (float) scaleText.getDoubleValue());
+    auto& session = restored.session;
+    if (const auto scale = PlainXml::numberIn (xml->getStringAttribute (editorScaleAttribute)))
+        session.editorScale = juce::jlimit (minimumEditorScale, maximumEditorScale, (float) *scale);
+    session.userPresetName = xml->getStringAttribute (userPresetAttribute);
+    if (const auto keep = PlainXml::numberIn (xml->getStringAttribute (keepMixAttribute)))
+        session.keepMix = *keep != 0.0;
+    if (const auto side = PlainXml::numberIn (xml->getStringAttribute (compareSideAttribute)))
+        session.compareSide = *side == 1.0 ? 1 : 0;
+
+    // A damaged other side is dropped rather than the whole state: the comparison starts over
+    // from the sound the project plays.
+    if (const auto* otherSide = xml->getChildByName (otherSideTag))
+        if (ParameterSnapshot snapshot; ParameterSnapshot::readFrom (*otherSide, snapshot).wasOk())
+        {
+            session.otherSide = std::move (snapshot);
+            session.otherSideUserPreset = otherSide->getStringAttribute (userPresetAttribute);
+        }
     return restored;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterSnapshot.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -10,9 +12,25 @@
 class SavedState
 {
 public:
-    // The editor's size goes with the parameters, as an attribute of the root that versions
-    // without a resizable editor ignore.
-    static void write (juce::AudioProcessorValueTreeState& parameters, float editorScale,
+    // What a project keeps beside the parameters, as attributes and elements of the root that
+    // earlier versions ignore.
+    struct Session
+    {
+        // 1 when the blob names no size, as a state from a version with a fixed size does.
+        float editorScale = 1.0f;
+        // The user preset loaded last, which the preset box shows; empty after a factory preset.
+        juce::String userPresetName;
+        // Whether loading a preset leaves MIX, IN and OUT as they are.
+        bool keepMix = true;
+        // The side of the A/B comparison playing, A (0) or B (1), the values of the other one and
+        // the user preset it showed; none in a state from before the comparison, which starts
+        // with B as A.
+        int compareSide = 0;
+        std::optional<ParameterSnapshot> otherSide;
+        juce::String otherSideUserPreset;
+    };
+
+    static void write (juce::AudioProcessorValueTreeState& parameters, const Session& session,
                        juce::MemoryBlock& destination);
 
     struct Restored
@@ -20,8 +38,7 @@ public:
         // The root and one PARAM element with an id and a value per parameter, every parameter
         // the blob leaves out or gives no number at its current value.
         juce::ValueTree parameters;
-        // 1 when the blob names no size, as a state from a version with a fixed size does.
-        float editorScale = 1.0f;
+        Session session;
     };
 
     // Nothing when the blob is damaged.

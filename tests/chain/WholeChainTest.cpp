@@ -2,10 +2,12 @@
 #include "SolvanePlateAudioProcessorProbe.h"
 #include "StageSpec.h"
 #include "StereoNoise.h"
+#include "TemporaryPresetFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -256,49 +258,81 @@ TEST (WholeChain, ABlockLongerThanAnnouncedSoundsLikeAnnouncedBlocks)
     }
 }
 
-// Choosing a preset during playback silences the old tail without a click: the wet signal fades
-// out over a few milliseconds before the tail is cleared and back in after it.
-TEST (WholeChain, APresetChangeDuringPlaybackDoesNotClick)
+// Changing the whole sound during playback, by a factory preset, a user preset or the other side
+// of the comparison, silences the old tail without a click: the wet signal fades out over a few
+// milliseconds before the tail is cleared and back in after it.
+TEST (WholeChain, ReplacingTheWholeSoundDuringPlaybackDoesNotClick)
 {
-    for (const int hostBlockSize : { 64, 256, 1024 })
+    const TemporaryPresetFolder folder;
+    struct Case
     {
-        SolvanePlateAudioProcessor processor;
-        setPlainValue (processor, "mix", 100.0f);
-        processor.prepareToPlay (sampleRate, hostBlockSize);
+        const char* label;
+        std::function<void (SolvanePlateAudioProcessor&)> prepareChange, change;
+    };
+    const Case cases[] = {
+        { "factory preset", [] (auto&) {}, [] (auto& p) { setPlainValue (p, "verbAlgo", 5.0f); } },
+        { "user preset",
+          [] (auto& p)
+          {
+              setPlainValue (p, "verbAlgo", 5.0f);
+              ASSERT_TRUE (p.saveUserPreset ("Bright").wasOk());
+              setPlainValue (p, "verbAlgo", 0.0f);
+          },
+          [] (auto& p) { ASSERT_TRUE (p.loadUserPreset ("Bright").wasOk()); } },
+        { "other side",
+          [] (auto& p)
+          {
+              p.switchCompareSide();
+              setPlainValue (p, "verbAlgo", 5.0f);
+              p.switchCompareSide();
+          },
+          [] (auto& p) { p.switchCompareSide(); } },
+    };
 
-        // A low tone keeps the wet signal smooth, so a step in it stands out.
-        const int length = (int) (3.0 * sampleRate),
-                  changeAt = (int) (2.0 * sampleRate) / hostBlockSize * hostBlockSize;
-        juce::AudioBuffer<float> audio (2, length);
-        for (int i = 0; i < length; ++i)
-            for (int channel = 0; channel < 2; ++channel)
-                audio.setSample (
-                    channel, i,
-                    0.5f * std::sin (juce::MathConstants<float>::twoPi * 150.0f * (float) i / (float) sampleRate));
-
-        juce::MidiBuffer midi;
-        for (int start = 0; start < length; start += hostBlockSize)
+    for (const auto& c : cases)
+        for (const int hostBlockSize : { 64, 256, 1024 })
         {
-            if (start == changeAt)
-                setPlainValue (processor, "verbAlgo", 5.0f);
-            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start,
-                                            juce::jmin (hostBlockSize, length - start));
-            processor.processBlock (block, midi);
+            SCOPED_TRACE (c.label);
+            SolvanePlateAudioProcessor processor;
+            setPlainValue (processor, "mix", 100.0f);
+            c.prepareChange (processor);
+            ASSERT_EQ (plainValue (processor, "verbAlgo"), 0.0f);
+            processor.prepareToPlay (sampleRate, hostBlockSize);
+
+            // A low tone keeps the wet signal smooth, so a step in it stands out.
+            const int length = (int) (3.0 * sampleRate),
+                      changeAt = (int) (2.0 * sampleRate) / hostBlockSize * hostBlockSize;
+            juce::AudioBuffer<float> audio (2, length);
+            for (int i = 0; i < length; ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    audio.setSample (
+                        channel, i,
+                        0.5f * std::sin (juce::MathConstants<float>::twoPi * 150.0f * (float) i / (float) sampleRate));
+
+            juce::MidiBuffer midi;
+            for (int start = 0; start < length; start += hostBlockSize)
+            {
+                if (start == changeAt)
+                    c.change (processor);
+                juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start,
+                                                juce::jmin (hostBlockSize, length - start));
+                processor.processBlock (block, midi);
+            }
+            EXPECT_EQ (plainValue (processor, "verbAlgo"), 5.0f) << "the change took place";
+
+            // The left channel: the cut filters glide on the left and then take the settled design
+            // on the right, which steps the right channel whenever a cut moves, preset or not.
+            const auto largestStep = [&audio] (int from, int to)
+            {
+                float largest = 0.0f;
+                for (int i = from + 1; i < to; ++i)
+                    largest = juce::jmax (largest, std::abs (audio.getSample (0, i) - audio.getSample (0, i - 1)));
+                return largest;
+            };
+            const auto before = largestStep (changeAt - (int) (0.3 * sampleRate), changeAt);
+            // Up to where the new preset's reflections of the tone start to build its new tail.
+            const auto around = largestStep (changeAt, changeAt + (int) (0.03 * sampleRate));
+            EXPECT_GT (before, 0.0f);
+            EXPECT_LT (around, 2.0f * before) << "blocks of " << hostBlockSize;
         }
-
-        // The left channel: the cut filters glide on the left and then take the settled design on
-        // the right, which steps the right channel whenever a cut moves, preset or not.
-        const auto largestStep = [&audio] (int from, int to)
-        {
-            float largest = 0.0f;
-            for (int i = from + 1; i < to; ++i)
-                largest = juce::jmax (largest, std::abs (audio.getSample (0, i) - audio.getSample (0, i - 1)));
-            return largest;
-        };
-        const auto before = largestStep (changeAt - (int) (0.3 * sampleRate), changeAt);
-        // Up to where the new preset's reflections of the tone start to build its new tail.
-        const auto around = largestStep (changeAt, changeAt + (int) (0.03 * sampleRate));
-        EXPECT_GT (before, 0.0f);
-        EXPECT_LT (around, 2.0f * before) << "blocks of " << hostBlockSize;
-    }
 }

@@ -1,4 +1,5 @@
 #include "HostedVst3.h"
+#include "SessionBesideTheParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -110,6 +111,19 @@ TEST_F (Vst3State, EditsOverAPresetSurviveAHostSettingTheProgramAroundARestore)
     settle (*source);
     setPlainValue (*source, decay.index, editedDecay, decay.minimum, decay.maximum);
     settle (*source);
+
+    // What the session keeps beside the parameters must come through the host's steps as well.
+    Steinberg::MemoryStream ownState;
+    componentOf (*source).getState (&ownState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (ownState.getData(), (int) ownState.getSize());
+    ASSERT_NE (xml, nullptr);
+    addUserPresetAndComparison (*xml);
+    juce::MemoryBlock withSession;
+    juce::AudioProcessor::copyXmlToBinary (*xml, withSession);
+    Steinberg::MemoryStream sessionStream (withSession.getData(), (Steinberg::TSize) withSession.getSize());
+    ASSERT_EQ (componentOf (*source).setState (&sessionStream), Steinberg::kResultOk);
+    settle (*source);
+
     juce::MemoryBlock saved;
     source->getStateInformation (saved);
 
@@ -154,6 +168,12 @@ TEST_F (Vst3State, EditsOverAPresetSurviveAHostSettingTheProgramAroundARestore)
         juce::MemoryBlock savedAgain;
         instance.getStateInformation (savedAgain);
         EXPECT_EQ (savedAgain, saved) << c.label;
+
+        Steinberg::MemoryStream stateAgain;
+        componentOf (instance).getState (&stateAgain);
+        const auto xmlAgain = juce::AudioProcessor::getXmlFromBinary (stateAgain.getData(), (int) stateAgain.getSize());
+        ASSERT_NE (xmlAgain, nullptr);
+        EXPECT_TRUE (xmlAgain->isEquivalentTo (xml.get(), false)) << c.label;
     }
 }
 
