@@ -10,6 +10,8 @@
 #include "PeerUnderLoad.h"
 #include "PlatePresets.h"
 #include "ProcessorUnderLoad.h"
+#include "UserPresetFolder.h"
+#include "UserPresetLibrary.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -198,8 +200,30 @@ std::string caseName (const std::string& what, double sampleRate, int blockSize)
     return what + "/rate:" + std::to_string ((int) sampleRate) + "/block:" + std::to_string (blockSize);
 }
 
+// Listing the user's presets as the preset menu does when it opens: the first time, when every
+// file is read, and again with nothing changed, when only the folder is listed.
+void runPresetListing (benchmark::State& state, int numPresets, bool again)
+{
+    const UserPresetFolder presets (numPresets);
+    UserPresetLibrary listedBefore (presets.folder());
+    if (again)
+        listedBefore.entries();
+
+    for (auto _ : state)
+    {
+        UserPresetLibrary firstTime (presets.folder());
+        benchmark::DoNotOptimize ((again ? listedBefore : firstTime).entries().size());
+    }
+}
+
 void registerAll()
 {
+    for (const auto& [name, again] :
+         { std::pair { "presetMenu:first/presets:3000", false }, std::pair { "presetMenu:again/presets:3000", true } })
+        benchmark::RegisterBenchmark (name,
+                                      [again = again] (benchmark::State& s) { runPresetListing (s, 3000, again); })
+            ->Unit (benchmark::kMillisecond);
+
     benchmark::RegisterBenchmark ("default/rate:48000/block:256",
                                   [] (benchmark::State& s) { runPreset (s, 0, 48000, 256, 0.0f); });
     benchmark::RegisterBenchmark (caseName (peerCase, 48000, 256).c_str(),
