@@ -2,6 +2,10 @@
 
 #include "PlainXml.h"
 
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 namespace
 {
 const char* const rootTag = "SolvanePlatePreset";
@@ -28,6 +32,17 @@ bool isDeviceName (const juce::String& stem)
         return true;
     return base.length() == 4 && (base.startsWith ("COM") || base.startsWith ("LPT")) && base[3] >= '1'
            && base[3] <= '9';
+}
+
+bool isPlainFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    struct stat status
+    {};
+    return stat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
+#endif
 }
 
 juce::String truncatedToBytes (const juce::String& text, int maxBytes)
@@ -82,6 +97,9 @@ juce::Result UserPresetFile::parse (const juce::String& text, UserPreset& preset
 
 juce::Result UserPresetFile::read (const juce::File& file, UserPreset& preset)
 {
+    // Opening a named pipe or a device would wait for a writer that may never come.
+    if (! isPlainFile (file))
+        return juce::Result::fail ("not a file");
     if (file.getSize() > maxFileBytes)
         return juce::Result::fail ("damaged: far larger than a preset");
 

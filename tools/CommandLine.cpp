@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "PlainDecimal.h"
+#include "UserPresetFile.h"
 
 #include <cmath>
 #include <optional>
@@ -24,6 +25,13 @@ double parseNumber (const juce::String& option, const juce::String& text)
     if (! value)
         fail (option + " expects a plain decimal number, not " + quoted (text));
     return *value;
+}
+
+// The plug-in lists only such files, and names each preset after its file.
+bool isListedPresetFileName (const juce::String& fileName)
+{
+    const juce::String extension (UserPresetFile::extension);
+    return fileName.endsWith (extension) && fileName.length() > extension.length() && ! fileName.startsWithChar ('.');
 }
 } // namespace
 
@@ -52,6 +60,12 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
         return absolutePath (path);
     };
 
+    const auto takesNoValue = [&] (const juce::String& option)
+    {
+        if (inlineValue.has_value())
+            fail (option + " takes no value");
+    };
+
     bool optionsEnded = false; // after "--", so that a file named "-x.wav" can be given
     while (index < arguments.size())
     {
@@ -78,8 +92,7 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
 
         if (option == "-h" || option == "--help" || option == "--list")
         {
-            if (inlineValue.has_value())
-                fail (option + " takes no value");
+            takesNoValue (option);
             (option == "--list" ? options.list : options.help) = true;
         }
         else if (option == "-o" || option == "--output")
@@ -95,6 +108,23 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
             options.preset = valueFor (option).trim();
             if (options.preset.isEmpty())
                 fail ("--preset needs a preset name or index, not an empty name (see --list)");
+        }
+        else if (option == "--preset-file")
+        {
+            options.presetFile = pathFor (option, "a preset file");
+        }
+        else if (option == "--preset-levels")
+        {
+            takesNoValue (option);
+            options.presetLevels = true;
+        }
+        else if (option == "--save-preset")
+        {
+            options.savePreset = pathFor (option, "a file name");
+            const auto fileName = options.savePreset.fromLastOccurrenceOf ("/", false, false);
+            if (! isListedPresetFileName (fileName))
+                fail ("--save-preset needs a file name like 'NAME" + juce::String (UserPresetFile::extension)
+                      + "', which the plug-in lists as NAME, not " + quoted (fileName));
         }
         else if (option == "--set")
         {
@@ -134,6 +164,11 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
         }
     }
 
+    if (options.preset.isNotEmpty() && options.presetFile.isNotEmpty())
+        fail ("--preset and --preset-file both choose the sound to start from; give one of them");
+    if (options.presetLevels && options.preset.isEmpty() && options.presetFile.isEmpty())
+        fail ("--preset-levels takes MIX, IN and OUT from a user preset; choose one with --preset or --preset-file");
+
     return options;
 }
 
@@ -144,18 +179,25 @@ juce::String CommandLine::usage()
            "\n"
            "Runs Solvane Plate Reverb offline over a WAV, AIFF or FLAC file (mono or stereo, 8 to\n"
            "768 kHz, at the file's own sample rate) and writes a stereo WAV. Without INPUT it renders\n"
-           "a built-in demo phrase and writes both the dry and the reverberated file.\n"
+           "a built-in demo phrase and writes both the dry and the reverberated file, or, with\n"
+           "--save-preset, only saves the preset.\n"
            "\n"
            "Options:\n"
            "  -o, --output PATH        output file (default: INPUT-plate.wav beside the input)\n"
            "  --output-dir DIR         folder for default-named output (created if missing)\n"
-           "  --preset NAME|INDEX      factory preset by name (any case) or index (see --list)\n"
+           "  --preset NAME|INDEX      factory preset by name (any case) or index, else a user preset\n"
+           "                           by name, exact case first (see --list)\n"
+           "  --preset-file PATH       user preset file to start from, instead of --preset\n"
+           "  --preset-levels          take MIX, IN and OUT from the user preset too (default: keep\n"
+           "                           them at their start values, as the plug-in does)\n"
            "  --set ID=VALUE           set a parameter in plain units, after the preset; repeatable\n"
+           "  --save-preset PATH       save the sound, levels included, as the user preset file PATH\n"
+           "                           (NAME.solvanepreset, named NAME), after the render\n"
            "  --block N                processing block size, 1 to 65536 samples (default 512)\n"
            "  --tail SECONDS           silence rendered after the input, 0 to 600 (default: the\n"
            "                           plug-in's tail)\n"
            "  --format int24|float32   output sample format (default int24)\n"
-           "  --list                   list the presets and parameters, then exit\n"
+           "  --list                   list the factory and user presets and the parameters, then exit\n"
            "  -h, --help               show this help\n"
            "  --                       end of the options: what follows is the input file, even\n"
            "                           a name that starts with -\n";

@@ -3,9 +3,15 @@
 #include "Errors.h"
 #include "PlainDecimal.h"
 #include "PlatePresets.h"
+#include "UserPresetFile.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -43,11 +49,20 @@ juce::String itemsOf (const ParameterSpec& spec)
         numbered.add (juce::String (i) + "=" + spec.items[i]);
     return "(" + numbered.joinIntoString (", ") + ")";
 }
+
+// juce::File resolves '..' in the text; the file system resolves it after the links before it,
+// as for the audio files.
+juce::File resolvedFile (const juce::String& path)
+{
+    std::error_code error;
+    const auto resolved = std::filesystem::weakly_canonical (path.toStdString(), error);
+    return juce::File (error ? path : juce::String::fromUTF8 (resolved.c_str()));
+}
 } // namespace
 
 ProcessorSettings::ProcessorSettings (SolvanePlateAudioProcessor& p) : processor (p) {}
 
-int ProcessorSettings::findPreset (const juce::String& nameOrIndex)
+std::optional<int> ProcessorSettings::findFactoryPreset (const juce::String& nameOrIndex)
 {
     const auto& presets = PlatePresets::all();
     for (int index = 0; index < PlatePresets::count; ++index)
@@ -57,9 +72,7 @@ int ProcessorSettings::findPreset (const juce::String& nameOrIndex)
     const auto index = parsePlainDecimal (nameOrIndex.trim());
     if (index && *index == std::floor (*index) && *index >= 0 && *index < PlatePresets::count)
         return (int) *index;
-
-    fail ("unknown preset " + quoted (nameOrIndex) + "; the presets are " + allPresetNames() + " (or their index, 0 to "
-          + juce::String (PlatePresets::count - 1) + ")");
+    return std::nullopt;
 }
 
 juce::String ProcessorSettings::presetName (int index)
@@ -67,9 +80,75 @@ juce::String ProcessorSettings::presetName (int index)
     return PlatePresets::all()[(size_t) index].name;
 }
 
-void ProcessorSettings::loadPreset (int index)
+void ProcessorSettings::loadPreset (const juce::String& nameOrIndex)
 {
-    set ("verbAlgo", juce::String (index));
+    if (const auto index = findFactoryPreset (nameOrIndex))
+        return set ("verbAlgo", juce::String (*index));
+
+    const auto& entry = findUserPreset (nameOrIndex.trim());
+    loadUserPreset (entry.file, "cannot load the user preset " + quoted (entry.name) + " from "
+                                    + quoted (entry.file.getFullPathName()) + ": ");
+}
+
+const UserPresetLibrary::Entry& ProcessorSettings::findUserPreset (const juce::String& name)
+{
+    auto& library = processor.userPresets();
+    for (const auto& entry : library.entries())
+        if (entry.name.trim() == name)
+            return entry;
+
+    // Presets of the same name in several files are one preset to the plug-in too, which loads
+    // the first.
+    const UserPresetLibrary::Entry* match = nullptr;
+    for (const auto& entry : library.entries())
+    {
+        if (! entry.name.trim().equalsIgnoreCase (name))
+            continue;
+        if (match != nullptr && match->name.trim() != entry.name.trim())
+            fail ("preset " + quoted (name) + " could be the user preset " + quoted (match->name) + " or "
+                  + quoted (entry.name) + "; give its name in the exact case");
+        if (match == nullptr)
+            match = &entry;
+    }
+    if (match != nullptr)
+        return *match;
+
+    fail ("unknown preset " + quoted (name) + "; the presets are " + allPresetNames() + " (or their index, 0 to "
+          + juce::String (PlatePresets::count - 1) + "), or the name of a user preset in "
+          + quoted (library.folder().getFullPathName()) + " (see --list)");
+}
+
+void ProcessorSettings::loadPresetFile (const juce::String& path)
+{
+    // Checked first: reading a FIFO would wait for a writer, and the file's own reasons say
+    // nothing of a missing file or one the user may not read.
+    const auto cannotLoad = "cannot load the preset " + quoted (path) + ": ";
+    struct stat info = {};
+    if (stat (path.toRawUTF8(), &info) != 0)
+        fail (cannotLoad + (errno == ENOENT ? juce::String ("no such file") : describeError (errno)));
+    if (! S_ISREG (info.st_mode))
+        fail (cannotLoad + describeFileKind (info.st_mode));
+    if (access (path.toRawUTF8(), R_OK) != 0)
+        fail (cannotLoad + describeError (errno));
+
+    loadUserPreset (resolvedFile (path), cannotLoad);
+}
+
+void ProcessorSettings::loadUserPreset (const juce::File& file, const juce::String& cannotLoad)
+{
+    UserPreset preset;
+    if (const auto result = UserPresetFile::read (file, preset); result.failed())
+        fail (cannotLoad + result.getErrorMessage());
+    processor.applyUserPreset (preset);
+}
+
+void ProcessorSettings::savePreset (const juce::String& path)
+{
+    const auto fileName = path.fromLastOccurrenceOf ("/", false, false);
+    const UserPreset preset { fileName.dropLastCharacters ((int) std::strlen (UserPresetFile::extension)),
+                              ParameterSnapshot::capture (processor.valueTreeState) };
+    if (const auto result = UserPresetFile::write (preset, resolvedFile (path)); result.failed())
+        fail ("cannot save the preset " + quoted (path) + ": " + result.getErrorMessage());
 }
 
 void ProcessorSettings::set (const juce::String& parameterId, const juce::String& valueText)
@@ -96,12 +175,28 @@ void ProcessorSettings::set (const juce::String& parameterId, const juce::String
     target.setValueNotifyingHost (target.convertTo0to1 (value));
 }
 
-juce::String ProcessorSettings::describe() const
+juce::String ProcessorSettings::describe()
 {
     juce::String text;
     text << "Presets (--preset NAME or INDEX):\n";
     for (int index = 0; index < PlatePresets::count; ++index)
         text << juce::String (index).paddedLeft (' ', 4) << "  " << presetName (index) << "\n";
+
+    auto& library = processor.userPresets();
+    text << "\nUser presets (--preset NAME, or --preset-file PATH) in " << quoted (library.folder().getFullPathName())
+         << ":\n";
+    if (library.entries().empty())
+        text << "      none\n";
+    for (const auto& entry : library.entries())
+    {
+        text << "      " << entry.name;
+        if (! entry.isUsable())
+            text << "  (unusable: " << entry.problem << ")";
+        else if (findFactoryPreset (entry.name))
+            text << "  (--preset NAME loads the factory preset; use --preset-file " << quoted (entry.file.getFileName())
+                 << ")";
+        text << "\n";
+    }
 
     text << "\nParameters (--set ID=VALUE, plain units):\n";
     text << "  " << juce::String ("ID").paddedRight (' ', 15) << juce::String ("Name").paddedRight (' ', 13)
@@ -126,7 +221,9 @@ juce::String ProcessorSettings::describe() const
          << "a render starts from: the default preset, " << startingPreset << " " << presetName (startingPreset)
          << ", applied over the defaults.\n"
             "A preset sets preDelay, decay, roomSize, width, diffusion, the modulation, damping and cut\n"
-            "parameters, and earlySend, earlyLvl and lateLvl; --set values are applied after it.\n";
+            "parameters, and earlySend, earlyLvl and lateLvl. A user preset sets every parameter from\n"
+            "verbAlgo to outputGain, but leaves mix, inputGain and outputGain at their start values\n"
+            "unless --preset-levels is given. --set values are applied after the preset.\n";
     return text;
 }
 

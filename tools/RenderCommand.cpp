@@ -56,6 +56,10 @@ int RenderCommand::run (const juce::StringArray& arguments)
             SolvanePlateAudioProcessor processor;
             print (ProcessorSettings (processor).describe());
         }
+        else if (options.input.isEmpty() && options.savePreset.isNotEmpty())
+        {
+            savePresetOnly (options);
+        }
         else if (options.input.isEmpty())
         {
             renderDemo (options);
@@ -94,6 +98,25 @@ void RenderCommand::renderFile (const RenderOptions& options)
     configure (processor, options);
     render (processor, options.input, output, options);
     print (output + "\n");
+
+    // After the render, so that a mistake in the input or the output leaves no preset behind.
+    if (options.savePreset.isNotEmpty())
+    {
+        ProcessorSettings (processor).savePreset (options.savePreset);
+        print (options.savePreset + "\n");
+    }
+}
+
+void RenderCommand::savePresetOnly (const RenderOptions& options)
+{
+    // A script that makes presets wants no demo files in its folder.
+    if (options.output.isNotEmpty() || options.outputDir.isNotEmpty())
+        fail ("without an input --save-preset only saves the preset; -o and --output-dir name rendered files");
+
+    SolvanePlateAudioProcessor processor;
+    configure (processor, options);
+    ProcessorSettings (processor).savePreset (options.savePreset);
+    print (options.savePreset + "\n");
 }
 
 void RenderCommand::renderDemo (const RenderOptions& options)
@@ -133,9 +156,13 @@ void RenderCommand::render (SolvanePlateAudioProcessor& processor, const juce::S
 
 void RenderCommand::configure (SolvanePlateAudioProcessor& processor, const RenderOptions& options)
 {
+    processor.setKeepsMix (! options.presetLevels);
+
     ProcessorSettings settings (processor);
     if (options.preset.isNotEmpty())
-        settings.loadPreset (ProcessorSettings::findPreset (options.preset));
+        settings.loadPreset (options.preset);
+    if (options.presetFile.isNotEmpty())
+        settings.loadPresetFile (options.presetFile);
 
     for (const auto& [id, value] : options.settings)
         settings.set (id, value);

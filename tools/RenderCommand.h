@@ -8,8 +8,8 @@
 
 class SolvanePlateAudioProcessor;
 
-// The whole program behind main(): help, the parameter list, rendering a file or the demo.
-// Reports on the given streams and returns the process exit code.
+// The whole program behind main(): help, the parameter list, rendering a file or the demo, saving
+// a preset. Reports on the given streams and returns the process exit code.
 class RenderCommand
 {
 public:
@@ -21,6 +21,7 @@ private:
     void print (const juce::String& text);
     void renderFile (const RenderOptions&);
     void renderDemo (const RenderOptions&);
+    void savePresetOnly (const RenderOptions&);
     void render (SolvanePlateAudioProcessor&, const juce::String& input, const juce::String& output,
                  const RenderOptions&);
     static void configure (SolvanePlateAudioProcessor&, const RenderOptions&);

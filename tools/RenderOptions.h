@@ -17,14 +17,17 @@ struct RenderOptions
         float32
     };
 
-    juce::String input;     // empty: render the built-in demo
-    juce::String output;    // empty: a name derived from the input, or the demo's names
-    juce::String outputDir; // empty: beside the input, or the working folder for the demo
-    juce::String preset;    // empty: the plug-in's default preset
+    juce::String input;        // empty: render the built-in demo
+    juce::String output;       // empty: a name derived from the input, or the demo's names
+    juce::String outputDir;    // empty: beside the input, or the working folder for the demo
+    juce::String preset;       // empty: the plug-in's default preset
+    juce::String presetFile;   // empty: none; a user preset file to start from instead of a preset
+    bool presetLevels = false; // MIX, IN and OUT from a user preset too, instead of their start values
     std::vector<std::pair<juce::String, juce::String>> settings; // parameter ID, value text, in order
     int blockSize = 512;
     std::optional<double> tailSeconds; // none: the tail the plug-in reports
     SampleFormat format = SampleFormat::int24;
+    juce::String savePreset; // empty: none; the user preset file to save the sound in
     bool list = false;
     bool help = false;
 };

@@ -53,6 +53,14 @@ int main (int argc, char** argv)
     setPlainValue (edited, "pageNum", 1);
     const auto editedBlob = saveOf (edited);
 
+    // A session with everything kept beside the parameters: both sides of the comparison, the
+    // user preset shown and the keep-mix switch off.
+    SolvanePlateAudioProcessor comparing;
+    comparing.switchCompareSide();
+    setPlainValue (comparing, "verbAlgo", 8);
+    comparing.setKeepsMix (false);
+    const auto comparingBlob = saveOf (comparing);
+
     auto truncated = editedBlob;
     truncated.setSize (editedBlob.getSize() / 2);
 
@@ -62,6 +70,9 @@ int main (int argc, char** argv)
     const std::pair<const char*, juce::MemoryBlock> corpus[] = {
         { "fresh", saveOf (fresh) },
         { "edited", editedBlob },
+        { "comparing", comparingBlob },
+        { "user-preset", wrap (R"(<PARAMS userPreset="Mine &#10024;" compareSide="1"><PARAM id="decay" value="3"/>)"
+                               R"(<OTHER_SIDE userPreset="x"><PARAM id="decay" value="nan"/></OTHER_SIDE></PARAMS>)") },
         { "truncated", truncated },
         { "long-length-field", longLength },
         { "foreign-root", wrap (R"(<Other><PARAM id="mix" value="50"/><PARAM id="gone" value="1"/></Other>)") },

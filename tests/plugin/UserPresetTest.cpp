@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,9 +241,14 @@ TEST (UserPresets, UnreadableFilesAreRefusedWithTheirReason)
           "damaged" },
     };
 
+    // A named pipe would keep a reader waiting for a writer.
+    ASSERT_EQ (mkfifo (folder.presets().getChildFile ("Pipe.solvanepreset").getFullPathName().toRawUTF8(), 0600), 0);
+    auto& library = processor.userPresets();
+    ASSERT_NE (library.find ("Pipe"), nullptr);
+    EXPECT_EQ (library.find ("Pipe")->problem, "not a file");
+
     setPlainValue (processor, "decay", 7.0f);
     const auto before = allPlainValues (processor);
-    auto& library = processor.userPresets();
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);

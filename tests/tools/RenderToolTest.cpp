@@ -38,6 +38,7 @@ struct ChildSetup
     const char* standardOutput = nullptr; // a file to write stdout to instead of the captured pipe
     bool unprivileged = false;            // when run as root, run as nobody so file modes apply
     int ignoredSignal = 0;                // inherited as ignored, as under nohup
+    const char* workingFolder = nullptr;  // where the renderer starts instead of the test's own folder
 };
 
 // The renderer as a child process, with its pid at hand for signals.
@@ -72,6 +73,8 @@ public:
             // A renderer ended by SIGQUIT or SIGXCPU leaves no core file in the working folder.
             const rlimit noCoreFiles { 0, 0 };
             if (setrlimit (RLIMIT_CORE, &noCoreFiles) != 0)
+                _exit (126);
+            if (setup.workingFolder != nullptr && chdir (setup.workingFolder) != 0)
                 _exit (126);
             if (setup.fileSizeLimit.has_value())
             {
@@ -492,11 +495,17 @@ protected:
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("solvane-render-test", "");
         ASSERT_TRUE (folder.createDirectory());
+        // The renderers started here inherit it: they see the test's user presets, never the
+        // user's own, which would change what a preset name finds and what --list shows.
+        ASSERT_EQ (setenv ("XDG_DATA_HOME", file ("data").getFullPathName().toRawUTF8(), 1), 0);
     }
 
     void TearDown() override { folder.deleteRecursively(); }
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    // Where the plug-in keeps the user's presets on Linux, under $XDG_DATA_HOME.
+    juce::File userPresetFolder() const { return file ("data/Quillorn/Solvane Plate Reverb/Presets"); }
 
     juce::StringArray folderContents() const
     {
@@ -728,6 +737,7 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
 
     const auto in = input.getFullPathName();
     const auto out = file ("out.wav").getFullPathName();
+    const auto preset = file ("saved.solvanepreset").getFullPathName();
     // Names are UTF-8 on the command line and must come out as the same bytes, never as Latin-1.
     const auto missingCafe = file (juce::String::fromUTF8 ("café.wav")).getFullPathName();
     const auto unknownPreset = juce::String::fromUTF8 ("Réverbe");
@@ -787,6 +797,31 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
         { { in, "--format", "int16" }, "--format expects int24 or float32" },
         { { in, "--format", "float" }, "--format expects int24 or float32, not 'float'" },
         { { in, "--format=" }, "--format expects int24 or float32, not ''" },
+        { { in, "-o", out, "--preset", "0", "--preset-file", preset },
+          "--preset and --preset-file both choose the sound to start from; give one of them" },
+        { { in, "-o", out, "--preset-levels" },
+          "--preset-levels takes MIX, IN and OUT from a user preset; choose one" },
+        { { in, "-o", out, "--preset", "0", "--preset-levels=yes" }, "--preset-levels takes no value" },
+        { { in, "-o", out, "--preset-file", "" }, "--preset-file needs a preset file, not an empty name" },
+        { { in, "-o", out, "--preset-file", file ("missing.solvanepreset").getFullPathName() },
+          "missing.solvanepreset': no such file" },
+        { { in, "-o", out, "--preset-file", folder.getFullPathName() }, "': it is a folder" },
+        // Refused before it is read, which would wait for a writer.
+        { { in, "-o", out, "--preset-file", file ("pipe.wav").getFullPathName() },
+          "pipe.wav': it is a FIFO, not a regular file" },
+        { { in, "-o", out, "--preset-file", file ("locked.wav").getFullPathName() },
+          "locked.wav': permission denied",
+          true },
+        { { in, "-o", out, "--save-preset", file ("p.xml").getFullPathName() },
+          "--save-preset needs a file name like 'NAME.solvanepreset', which the plug-in lists as NAME, not 'p.xml'" },
+        { { in, "-o", out, "--save-preset", file (".solvanepreset").getFullPathName() }, "not '.solvanepreset'" },
+        { { in, "-o", out, "--save-preset", folder.getFullPathName() + "/" }, "not ''" },
+        // The preset is saved after the render, so that a mistake in either leaves no files.
+        { { file ("missing.wav").getFullPathName(), "-o", out, "--save-preset", preset }, "no such file" },
+        { { in, "-o", in, "--save-preset", preset }, "is the same file as the input" },
+        { { "-o", out, "--save-preset", preset }, "without an input --save-preset only saves the preset" },
+        { { "--output-dir", folder.getFullPathName(), "--save-preset", preset },
+          "without an input --save-preset only saves the preset; -o and --output-dir name rendered files" },
         // The demo writes two files: a mistake in its settings must leave neither.
         { { "--output-dir", folder.getFullPathName(), "--set", "mix=101" }, "mix=101 is out of range" },
         { { "--output-dir", folder.getFullPathName(), "--preset", "Cathedral" }, "unknown preset 'Cathedral'" },
@@ -978,6 +1013,215 @@ TEST_F (RenderToolTest, ListShowsEveryPresetAndParameter)
         EXPECT_NEAR (afterRange[1].getDoubleValue(), ranged->convertFrom0to1 (ranged->getDefaultValue()), 1e-4) << line;
         EXPECT_NEAR (afterRange[2].getDoubleValue(), ranged->convertFrom0to1 (ranged->getValue()), 1e-4) << line;
     }
+}
+
+// Argument lists put together from parts.
+juce::StringArray joined (std::initializer_list<juce::StringArray> parts)
+{
+    juce::StringArray all;
+    for (const auto& part : parts)
+        all.addArray (part);
+    return all;
+}
+
+// A user preset file as the plug-in writes one, holding only a decay.
+juce::String presetText (const char* name, const char* decay)
+{
+    return juce::String ("<SolvanePlatePreset version=\"1\" name=\"") + name + "\"><PARAM id=\"decay\" value=\"" + decay
+           + "\"/></SolvanePlatePreset>";
+}
+
+TEST_F (RenderToolTest, SavedUserPresetsRenderBitForBitAsTheRenderThatSavedThem)
+{
+    // However a saved preset is loaded, it renders what its reference does: the render that saved
+    // it when MIX, IN and OUT come from the preset, and the same sound at the start levels when
+    // they stay, as they do by default.
+    const auto input = file ("in.wav");
+    writeAudio (input, noise (2, 12000, 17), 48000, 24);
+    const auto render = [&] (const juce::String& name, const juce::StringArray& options)
+    {
+        const auto output = file (name);
+        const auto result = runRenderer (
+            joined ({ { input.getFullPathName(), "-o", output.getFullPathName(), "--format", "float32", "--tail", "1" },
+                      options }));
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return output;
+    };
+
+    // The preset's choice, values away from the factory preset's, fractions that floats do not
+    // hold exactly, and all three levels.
+    const juce::StringArray sound { "--preset", "Dark Plate L",       "--set", "decay=3.77",
+                                    "--set",    "colorWarmth=35",     "--set", "modRate=0.33",
+                                    "--set",    "dampingHiMult=0.37", "--set", "eqHiCut=7525",
+                                    "--set",    "preDelay=12.3" };
+    const juce::StringArray levels { "--set", "mix=45", "--set", "inputGain=-4.5", "--set", "outputGain=3.3" };
+    const auto saved = userPresetFolder().getChildFile ("My Plate.solvanepreset").getFullPathName();
+    const auto withLevels = render ("with-levels.wav", joined ({ sound, levels, { "--save-preset", saved } }));
+    const auto startLevels = render ("start-levels.wav", sound);
+    const auto shorter = render ("shorter.wav", joined ({ sound, { "--set", "decay=1.2" } }));
+    const auto factory = render ("factory.wav", { "--preset", "Dark Plate L" });
+    EXPECT_FALSE (withLevels.hasIdenticalContentTo (startLevels));
+    EXPECT_FALSE (shorter.hasIdenticalContentTo (startLevels));
+    EXPECT_FALSE (factory.hasIdenticalContentTo (startLevels));
+
+    // Without an input only the preset is saved, named after its file: no demo files appear.
+    const auto savedAlone = userPresetFolder().getChildFile ("Dark Plate L.solvanepreset").getFullPathName();
+    const auto existing = folderContents();
+    ChildSetup inTheTestFolder;
+    inTheTestFolder.workingFolder = folder.getFullPathName().toRawUTF8();
+    const auto alone = runRenderer (joined ({ sound, levels, { "--save-preset", savedAlone } }), inTheTestFolder);
+    ASSERT_EQ (alone.exitCode, 0) << alone.output;
+    EXPECT_EQ (alone.output, savedAlone + "\n");
+    EXPECT_EQ (folderContents(), existing);
+
+    struct Case
+    {
+        const char* description;
+        juce::StringArray options;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { "the file, with its levels", { "--preset-file", saved, "--preset-levels" }, withLevels },
+        { "the file, at the start levels", { "--preset-file", saved }, startLevels },
+        { "the file, then --set", { "--preset-file", saved, "--set", "decay=1.2" }, shorter },
+        { "its exact name, with its levels", { "--preset", "My Plate", "--preset-levels" }, withLevels },
+        { "its name in another case", { "--preset", "my plate" }, startLevels },
+        { "saved without a render", { "--preset-file", savedAlone, "--preset-levels" }, withLevels },
+        { "a factory preset's name, also a user preset's", { "--preset", "dark plate l" }, factory },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        EXPECT_TRUE (render ("loaded.wav", c.options).hasIdenticalContentTo (c.expected));
+    }
+}
+
+TEST_F (RenderToolTest, PresetFilesThatCannotBeLoadedAreRefusedWithTheReason)
+{
+    const auto input = file ("in.wav");
+    writeAudio (input, noise (1, 2000, 18), 48000, 16);
+    const auto output = file ("out.wav");
+    const auto bad = userPresetFolder().getChildFile ("Bad.solvanepreset");
+    ASSERT_TRUE (userPresetFolder().createDirectory());
+
+    struct Case
+    {
+        const char* description;
+        juce::String text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "not XML", "decay: long", "damaged: not readable as a preset" },
+        { "another program's XML", "<Preset version=\"1\"><PARAM id=\"decay\" value=\"2\"/></Preset>",
+          "not a Solvane Plate Reverb preset" },
+        { "a newer format", presetText ("Bad", "2").replace ("version=\"1\"", "version=\"2\""),
+          "made by a newer version of Solvane Plate Reverb (preset format 2)" },
+        { "a value that is not a number", presetText ("Bad", "long"), "damaged: the value of decay is not a number" },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (bad.replaceWithText (c.text));
+        const auto existing = folderContents();
+        for (const auto& [options, message] :
+             { std::pair { juce::StringArray { "--preset-file", bad.getFullPathName() },
+                           "cannot load the preset '" + bad.getFullPathName() + "': " },
+               std::pair { juce::StringArray { "--preset", "Bad" },
+                           "cannot load the user preset 'Bad' from '" + bad.getFullPathName() + "': " } })
+        {
+            SCOPED_TRACE (juce::String (c.description) + ", " + options[0]);
+            const auto result =
+                runRenderer (joined ({ { input.getFullPathName(), "-o", output.getFullPathName() }, options }));
+            EXPECT_EQ (result.exitCode, 1);
+            EXPECT_TRUE (result.output.contains (message + c.reason)) << result.output;
+            EXPECT_FALSE (result.output.trimEnd().containsChar ('\n')) << result.output;
+            EXPECT_EQ (folderContents(), existing);
+        }
+    }
+}
+
+TEST_F (RenderToolTest, UserPresetNamesAreMatchedInTheirExactCaseFirst)
+{
+    const auto input = file ("in.wav");
+    writeAudio (input, noise (1, 2000, 19), 48000, 16);
+    ASSERT_TRUE (userPresetFolder().createDirectory());
+    ASSERT_TRUE (userPresetFolder().getChildFile ("a.solvanepreset").replaceWithText (presetText ("Warm", "2.5")));
+    ASSERT_TRUE (userPresetFolder().getChildFile ("b.solvanepreset").replaceWithText (presetText ("WARM", "7")));
+    const auto render = [&] (const juce::String& name, const juce::StringArray& options)
+    {
+        const auto result = runRenderer (
+            joined ({ { input.getFullPathName(), "-o", file (name).getFullPathName(), "--tail", "1" }, options }));
+        return std::pair { result, file (name) };
+    };
+
+    for (const auto& [name, fileName] :
+         { std::pair { "Warm", "a.solvanepreset" }, std::pair { "WARM", "b.solvanepreset" } })
+    {
+        SCOPED_TRACE (name);
+        const auto [byName, named] = render ("named.wav", { "--preset", name });
+        ASSERT_EQ (byName.exitCode, 0) << byName.output;
+        const auto [byFile, fromFile] =
+            render ("file.wav", { "--preset-file", userPresetFolder().getChildFile (fileName).getFullPathName() });
+        ASSERT_EQ (byFile.exitCode, 0) << byFile.output;
+        EXPECT_TRUE (named.hasIdenticalContentTo (fromFile));
+    }
+
+    const auto [ambiguous, ignored] = render ("out.wav", { "--preset", "warm" });
+    EXPECT_EQ (ambiguous.exitCode, 1);
+    EXPECT_TRUE (ambiguous.output.contains ("preset 'warm' could be the user preset 'Warm' or 'WARM'; give its name "
+                                            "in the exact case"))
+        << ambiguous.output;
+
+    const auto [unknown, alsoIgnored] = render ("out.wav", { "--preset", "Cathedral" });
+    EXPECT_EQ (unknown.exitCode, 1);
+    EXPECT_TRUE (unknown.output.contains ("(or their index, 0 to 26), or the name of a user preset in '"
+                                          + userPresetFolder().getFullPathName() + "' (see --list)"))
+        << unknown.output;
+}
+
+TEST_F (RenderToolTest, ListShowsTheUserPresetsAfterTheFactoryOnes)
+{
+    const auto listed = []
+    {
+        const auto result = runRenderer ({ "--list" });
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        juce::StringArray lines;
+        lines.addLines (result.output);
+        return lines;
+    };
+    const auto heading =
+        "User presets (--preset NAME, or --preset-file PATH) in '" + userPresetFolder().getFullPathName() + "':";
+
+    // Before the first preset is saved, the folder does not exist.
+    auto lines = listed();
+    const auto empty = lines.indexOf (heading);
+    ASSERT_GE (empty, 0) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[empty + 1], "      none");
+
+    ASSERT_TRUE (userPresetFolder().createDirectory());
+    ASSERT_TRUE (
+        userPresetFolder().getChildFile ("Warm Room.solvanepreset").replaceWithText (presetText ("Warm Room", "3")));
+    ASSERT_TRUE (userPresetFolder().getChildFile ("Broken.solvanepreset").replaceWithText ("decay: long"));
+    ASSERT_TRUE (userPresetFolder()
+                     .getChildFile ("Dark Plate L.solvanepreset")
+                     .replaceWithText (presetText ("dark plate l", "3")));
+
+    lines = listed();
+    const auto lastFactoryPreset = lines.indexOf ("  26  " + juce::String (PlatePresets::all().back().name));
+    const auto user = lines.indexOf (heading);
+    const auto parameters = lines.indexOf ("Parameters (--set ID=VALUE, plain units):");
+    ASSERT_GE (lastFactoryPreset, 0) << lines.joinIntoString ("\n");
+    EXPECT_GT (user, lastFactoryPreset);
+    EXPECT_GT (parameters, user);
+    // Sorted by name; a file that cannot be loaded shows why, and a name that a factory preset
+    // takes first shows how to load the file instead.
+    const juce::StringArray expected {
+        "      Broken  (unusable: damaged: not readable as a preset)",
+        "      dark plate l  (--preset NAME loads the factory preset; use --preset-file 'Dark Plate L.solvanepreset')",
+        "      Warm Room",
+    };
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (lines[user + 1 + i], expected[i]);
+    EXPECT_EQ (lines[user + 1 + expected.size()], "");
 }
 
 TEST_F (RenderToolTest, DemoWritesDryAndWetFiles)
