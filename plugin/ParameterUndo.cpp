@@ -64,11 +64,18 @@ std::vector<float> ParameterUndo::currentValues() const
     return values;
 }
 
+void ParameterUndo::perform (std::unique_ptr<juce::UndoableAction> action)
+{
+    const juce::ScopedValueSetter<bool> performing (performingAction, true);
+    undoManager.beginNewTransaction();
+    undoManager.perform (action.release());
+}
+
 void ParameterUndo::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
 {
-    // Restoring a step sets values inside gestures of its own; those are not new steps. Gestures
-    // from other threads are the host's own.
-    if (undoManager.isPerformingUndoRedo() || ! juce::MessageManager::existsAndIsCurrentThread())
+    // Restoring a step or performing an action sets values inside gestures of its own; those are
+    // not new steps. Gestures from other threads are the host's own.
+    if (performingAction || undoManager.isPerformingUndoRedo() || ! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     if (gestureIsStarting)

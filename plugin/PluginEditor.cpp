@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace
@@ -47,6 +49,82 @@ juce::Font createLabelFont()
 }
 
 const DesignRect presetBoxDesign { 550.0f, 187.8f, 500.0f, 80.0f };
+
+// The menu button at the box's right, as high as the box; the comparison at its left, between the
+// box and the FOCUS frame, the copy button under the two sides. The keyboard goes top to bottom,
+// then left to right, so the sides lie a little lower than the box to follow it and the menu.
+const DesignRect presetMenuDesign { 1062.0f, 187.8f, 64.0f, 80.0f };
+const DesignRect compareADesign { 400.0f, 196.0f, 64.0f, 64.0f };
+const DesignRect compareBDesign { 472.0f, 196.0f, 64.0f, 64.0f };
+const DesignRect copySideDesign { 400.0f, 276.0f, 136.0f, 44.0f };
+
+// Three short bars, the usual sign of a menu.
+juce::Path menuIcon()
+{
+    juce::Path icon;
+    for (const auto y : { 0.0f, 4.0f, 8.0f })
+        icon.addRoundedRectangle (0.0f, y, 12.0f, 2.0f, 1.0f);
+    return icon;
+}
+
+const juce::String rightArrow (juce::CharPointer_UTF8 ("\xe2\x86\x92"));
+
+// Switching sides is its own inverse: switching back stores the sound on its side again and
+// recalls the one that played before.
+class CompareSideSwitch : public juce::UndoableAction
+{
+public:
+    explicit CompareSideSwitch (SolvanePlateAudioProcessor& p) : processor (p) {}
+
+    bool perform() override
+    {
+        processor.switchCompareSide();
+        return true;
+    }
+
+    bool undo() override { return perform(); }
+
+private:
+    SolvanePlateAudioProcessor& processor;
+};
+
+// A user preset loaded from the box. Undone, the sound and the preset shown before come back;
+// redone, the sound as it was loaded, with whatever levels the load kept.
+class UserPresetLoad : public juce::UndoableAction
+{
+public:
+    UserPresetLoad (SolvanePlateAudioProcessor& p, UserPreset presetToLoad)
+        : processor (p),
+          preset (std::move (presetToLoad)),
+          soundBefore (ParameterSnapshot::capture (p.valueTreeState)),
+          presetBefore (p.currentUserPresetName())
+    {}
+
+    bool perform() override
+    {
+        if (soundLoaded)
+            processor.recall (*soundLoaded, preset.name);
+        else
+        {
+            processor.applyUserPreset (preset);
+            soundLoaded = ParameterSnapshot::capture (processor.valueTreeState);
+        }
+        return true;
+    }
+
+    bool undo() override
+    {
+        processor.recall (soundBefore, presetBefore);
+        return true;
+    }
+
+private:
+    SolvanePlateAudioProcessor& processor;
+    const UserPreset preset;
+    const ParameterSnapshot soundBefore;
+    const juce::String presetBefore;
+    std::optional<ParameterSnapshot> soundLoaded;
+};
 } // namespace
 
 // A control's place on its page, its look, and whether dragging it shows the decay picture (for what
@@ -137,10 +215,14 @@ SolvanePlateAudioProcessorEditor::SolvanePlateAudioProcessorEditor (SolvanePlate
                      juce::roundToInt (designWidth * maximumScale), juce::roundToInt (designHeight * maximumScale));
     getConstrainer()->setFixedAspectRatio ((double) designWidth / designHeight);
     setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale));
+
+    audioProcessor.sessionChanged.addChangeListener (this);
 }
 
 SolvanePlateAudioProcessorEditor::~SolvanePlateAudioProcessorEditor()
 {
+    audioProcessor.sessionChanged.removeChangeListener (this);
+
     // The look-and-feels are members declared after the controls, so they die first.
     presetBox.setLookAndFeel (nullptr);
 
@@ -175,6 +257,8 @@ void SolvanePlateAudioProcessorEditor::initializeControls()
     }
 
     setupPresetBox();
+    setupPresetMenuButton();
+    setupCompareButtons();
     bindPageParameter();
 }
 
@@ -303,6 +387,10 @@ bool SolvanePlateAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     else
         return false;
 
+    // A step may have brought back a user preset or the other side, which the processor would
+    // announce only later.
+    showCurrentPreset();
+    showCompareSide();
     return true;
 }
 
@@ -318,18 +406,286 @@ bool SolvanePlateAudioProcessorEditor::keyPressed (const juce::KeyPress& key, ju
 
 void SolvanePlateAudioProcessorEditor::setupPresetBox()
 {
-    auto* presetParameter = dynamic_cast<juce::AudioParameterChoice*> (valueTreeState.getParameter ("verbAlgo"));
-    jassert (presetParameter != nullptr);
-
-    presetBox.addItemList (presetParameter->choices, 1);
     presetBox.setJustificationType (juce::Justification::centred);
     // A combo box announces its chosen item as its title; what it chooses goes with it.
-    presetBox.setDescription (presetParameter->getName (100));
-    presetBox.setSelectedId (1, juce::dontSendNotification);
-    presetBox.setLookAndFeel (&whiteComboLAF);
+    presetBox.setDescription (valueTreeState.getParameter ("verbAlgo")->getName (100));
+    presetBox.setLookAndFeel (&presetBoxLookAndFeel);
     content.addAndMakeVisible (presetBox);
 
-    presetAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, "verbAlgo", presetBox);
+    presetBox.onFactoryPresetChosen = [this] (int index) { chooseFactoryPreset (index); };
+    presetBox.onUserPresetChosen = [this] (const juce::String& name) { loadUserPreset (name); };
+    presetBox.beforePopup = [this] { listUserPresets(); };
+
+    // A user preset is no choice of "verbAlgo", so the box follows both the parameter and the
+    // preset the processor shows. A new choice of "verbAlgo" puts a factory preset in place of any
+    // user preset; the processor learns of it only after this hears of it. A user preset recalled
+    // sets "verbAlgo" too, and is shown once its name follows.
+    presetChoiceAttachment = std::make_unique<juce::ParameterAttachment> (
+        *valueTreeState.getParameter ("verbAlgo"),
+        [this] (float index) { presetBox.showFactoryPreset (juce::roundToInt (index)); }, nullptr);
+    listUserPresets();
+    showCurrentPreset();
+}
+
+void SolvanePlateAudioProcessorEditor::setupPresetMenuButton()
+{
+    presetMenuButton.setIcon (menuIcon());
+    presetMenuButton.setTitle ("Preset menu");
+    presetMenuButton.setDescription ("Save, rename or delete your own presets, show their folder, and choose "
+                                     "whether loading one keeps MIX, IN and OUT");
+    content.addAndMakeVisible (presetMenuButton);
+
+    presetMenuButton.onClick = [this]
+    {
+        auto menu = presetMenu();
+        menu.setLookAndFeel (&presetBoxLookAndFeel);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetMenuButton));
+    };
+
+    folderOpener.onFailure = [this] (const juce::String& message) { tell ("Show Folder", message); };
+}
+
+void SolvanePlateAudioProcessorEditor::setupCompareButtons()
+{
+    const auto sideFont = labelFont.withHeight (16.0f);
+    compareAButton.setButtonText ("A");
+    compareBButton.setButtonText ("B");
+    compareAButton.setTitle ("Sound A");
+    compareBButton.setTitle ("Sound B");
+
+    for (auto* side : { &compareAButton, &compareBButton })
+    {
+        side->setFont (sideFont);
+        // Checked while its sound plays; a click plays it, keeping the sound that played on its
+        // own side.
+        side->setToggleable (true);
+        side->setDescription ("A/B comparison: plays this sound; the one playing now stays on its side");
+        content.addAndMakeVisible (*side);
+    }
+
+    // A screen reader's toggle flips the state before it calls onClick as a click does; either way
+    // the buttons then show the side the processor plays.
+    compareAButton.onClick = [this] { playCompareSide (0); };
+    compareBButton.onClick = [this] { playCompareSide (1); };
+
+    copySideButton.setFont (labelFont.withHeight (13.0f));
+    copySideButton.setDescription ("A/B comparison: the other side gets the sound playing now");
+    content.addAndMakeVisible (copySideButton);
+    copySideButton.onClick = [this] { audioProcessor.copyToOtherSide(); };
+
+    showCompareSide();
+}
+
+// The factory preset "verbAlgo" holds already is chosen again only from under a user preset: its
+// values are written again, inside a gesture on "verbAlgo" so that it is one step, as any other
+// choice is.
+void SolvanePlateAudioProcessorEditor::chooseFactoryPreset (int index)
+{
+    if (index == audioProcessor.getCurrentProgram())
+    {
+        auto& presetChoice = *valueTreeState.getParameter ("verbAlgo");
+        presetChoice.beginChangeGesture();
+        audioProcessor.loadPreset (index);
+        presetChoice.endChangeGesture();
+    }
+    else
+        presetChoiceAttachment->setValueAsCompleteGesture ((float) index);
+
+    showCurrentPreset();
+}
+
+void SolvanePlateAudioProcessorEditor::loadUserPreset (const juce::String& name)
+{
+    UserPreset preset;
+    if (const auto result = audioProcessor.userPresets().load (name, preset); result.failed())
+    {
+        tell ("Could not load", result.getErrorMessage());
+        listUserPresets();
+        return;
+    }
+
+    undo.perform (std::make_unique<UserPresetLoad> (audioProcessor, std::move (preset)));
+    showCurrentPreset();
+}
+
+void SolvanePlateAudioProcessorEditor::listUserPresets()
+{
+    presetBox.listUserPresets (audioProcessor.userPresets().entries());
+}
+
+void SolvanePlateAudioProcessorEditor::showCurrentPreset()
+{
+    const auto userPreset = audioProcessor.currentUserPresetName();
+    if (userPreset.isEmpty())
+    {
+        presetBox.showFactoryPreset (audioProcessor.getCurrentProgram());
+        return;
+    }
+
+    // It may be new to the list: saved just now, here or in another instance. The library reads
+    // the folder again only when it has changed.
+    listUserPresets();
+    presetBox.showUserPreset (userPreset);
+}
+
+juce::PopupMenu SolvanePlateAudioProcessorEditor::presetMenu()
+{
+    const auto current = audioProcessor.currentUserPresetName();
+    const auto inFolder = current.isNotEmpty() && audioProcessor.userPresets().find (current) != nullptr;
+
+    juce::PopupMenu menu;
+    // Saving over a preset whose file has gone makes it again.
+    menu.addItem ("Save", current.isNotEmpty(), false, [this, current] { saveUserPreset (current); });
+    menu.addItem ("Save As...", [this] { askToSaveAs(); });
+    menu.addItem ("Rename...", inFolder, false, [this, current] { askToRename (current); });
+    menu.addItem ("Delete...", inFolder, false, [this, current] { askToDelete (current); });
+    menu.addSeparator();
+    menu.addItem ("Show Folder", [this] { showPresetFolder(); });
+    menu.addSeparator();
+    menu.addItem ("Keep MIX, IN and OUT", true, audioProcessor.keepsMix(),
+                  [this] { audioProcessor.setKeepsMix (! audioProcessor.keepsMix()); });
+    return menu;
+}
+
+void SolvanePlateAudioProcessorEditor::saveUserPreset (const juce::String& name)
+{
+    if (const auto result = audioProcessor.saveUserPreset (name); result.failed())
+        tell ("Could not save", result.getErrorMessage());
+    showCurrentPreset();
+}
+
+void SolvanePlateAudioProcessorEditor::askToSaveAs()
+{
+    askForName ("Save As", "A name for the sound as it is now:", audioProcessor.currentUserPresetName(), "Save",
+                [this] (const juce::String& name)
+                {
+                    const auto* existing = audioProcessor.userPresets().find (name);
+                    if (existing == nullptr || ! existing->isUsable())
+                    {
+                        saveUserPreset (name);
+                        return;
+                    }
+                    confirm ("Replace", "There is a preset named \"" + name + "\" already. Replace it?", "Replace",
+                             [this, name] { saveUserPreset (name); });
+                });
+}
+
+void SolvanePlateAudioProcessorEditor::askToRename (const juce::String& name)
+{
+    askForName ("Rename", "A new name for \"" + name + "\":", name, "Rename",
+                [this, name] (const juce::String& newName)
+                {
+                    if (const auto result = audioProcessor.renameUserPreset (name, newName); result.failed())
+                        tell ("Could not rename", result.getErrorMessage());
+                    listUserPresets();
+                    showCurrentPreset();
+                });
+}
+
+void SolvanePlateAudioProcessorEditor::askToDelete (const juce::String& name)
+{
+    confirm ("Delete", "Delete the preset \"" + name + "\"? The sound playing stays as it is.", "Delete",
+             [this, name]
+             {
+                 if (const auto result = audioProcessor.userPresets().remove (name); result.failed())
+                     tell ("Could not delete", result.getErrorMessage());
+                 listUserPresets();
+                 showCurrentPreset();
+             });
+}
+
+void SolvanePlateAudioProcessorEditor::showPresetFolder()
+{
+    if (const auto result = folderOpener.open (audioProcessor.userPresets().folder()); result.failed())
+        tell ("Show Folder", result.getErrorMessage());
+}
+
+void SolvanePlateAudioProcessorEditor::askForName (const juce::String& title, const juce::String& message,
+                                                   const juce::String& initialName, const juce::String& confirmText,
+                                                   std::function<void (const juce::String&)> onName)
+{
+    auto window = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", initialName);
+    window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    auto& nameEditor = *window->getTextEditor ("name");
+    showDialog (std::move (window),
+                [onName = std::move (onName)] (int result, juce::AlertWindow& answered)
+                {
+                    if (result == 1)
+                        onName (answered.getTextEditorContents ("name").trim());
+                });
+
+    // Typing starts at once, over the name offered.
+    nameEditor.grabKeyboardFocus();
+    nameEditor.selectAll();
+}
+
+void SolvanePlateAudioProcessorEditor::confirm (const juce::String& title, const juce::String& message,
+                                                const juce::String& confirmText, std::function<void()> onConfirmed)
+{
+    auto window = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::QuestionIcon, this);
+    window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    showDialog (std::move (window),
+                [onConfirmed = std::move (onConfirmed)] (int result, juce::AlertWindow&)
+                {
+                    if (result == 1)
+                        onConfirmed();
+                });
+}
+
+void SolvanePlateAudioProcessorEditor::tell (const juce::String& title, const juce::String& message)
+{
+    // The library words its reasons to follow a colon; alone they read as a sentence.
+    auto sentence = message.substring (0, 1).toUpperCase() + message.substring (1);
+    if (! juce::String (".!?").containsChar (sentence.getLastCharacter()))
+        sentence << '.';
+    auto window = std::make_unique<juce::AlertWindow> (title, sentence, juce::MessageBoxIconType::WarningIcon, this);
+    window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey));
+    showDialog (std::move (window), [] (int, juce::AlertWindow&) {});
+}
+
+void SolvanePlateAudioProcessorEditor::showDialog (std::unique_ptr<juce::AlertWindow> window,
+                                                   std::function<void (int result, juce::AlertWindow&)> onResult)
+{
+    // A dialog replaced by another, or closed with the editor, goes unanswered.
+    dialog = std::move (window);
+    auto answer = [safeThis = juce::Component::SafePointer (this), shown = dialog.get(),
+                   onResult = std::move (onResult)] (int result)
+    {
+        if (safeThis == nullptr || safeThis->dialog.get() != shown)
+            return;
+        // Kept until the answer is acted on, which may open the next dialog.
+        const auto answered = std::move (safeThis->dialog);
+        onResult (result, *answered);
+    };
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create (std::move (answer)), false);
+}
+
+void SolvanePlateAudioProcessorEditor::playCompareSide (int side)
+{
+    if (audioProcessor.compareSide() != side)
+        undo.perform (std::make_unique<CompareSideSwitch> (audioProcessor));
+    showCompareSide();
+    showCurrentPreset();
+}
+
+void SolvanePlateAudioProcessorEditor::showCompareSide()
+{
+    const auto side = audioProcessor.compareSide();
+    compareAButton.setToggleState (side == 0, juce::dontSendNotification);
+    compareBButton.setToggleState (side == 1, juce::dontSendNotification);
+
+    const juce::String playing (side == 0 ? "A" : "B"), other (side == 0 ? "B" : "A");
+    copySideButton.setButtonText (playing + rightArrow + other);
+    copySideButton.setTitle ("Copy " + playing + " to " + other);
+}
+
+void SolvanePlateAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    showCurrentPreset();
+    showCompareSide();
 }
 
 void SolvanePlateAudioProcessorEditor::showDecayPicture (const juce::Slider& dragged)
@@ -402,7 +758,10 @@ void SolvanePlateAudioProcessorEditor::updatePageVisibility()
         control->label.setVisible (shown);
     }
 
-    presetBox.setVisible (front);
+    const std::initializer_list<juce::Component*> frontOnly { &presetBox, &presetMenuButton, &compareAButton,
+                                                              &compareBButton, &copySideButton };
+    for (auto* component : frontOnly)
+        component->setVisible (front);
 }
 
 void SolvanePlateAudioProcessorEditor::paint (juce::Graphics& g)
@@ -424,5 +783,9 @@ void SolvanePlateAudioProcessorEditor::resized()
     }
 
     presetBox.setBounds (toEditorBounds (presetBoxDesign));
+    presetMenuButton.setBounds (toEditorBounds (presetMenuDesign));
+    compareAButton.setBounds (toEditorBounds (compareADesign));
+    compareBButton.setBounds (toEditorBounds (compareBDesign));
+    copySideButton.setBounds (toEditorBounds (copySideDesign));
     pageNavButton.setBounds (pageNavBounds (currentPage));
 }

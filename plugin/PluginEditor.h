@@ -5,19 +5,25 @@
 #include "SavedState.h"
 #include "ui/DecayPicture.h"
 #include "ui/DotKnobLookAndFeel.h"
+#include "ui/FolderOpener.h"
 #include "ui/HorizontalSliderLookAndFeel.h"
 #include "ui/LargeKnobLookAndFeel.h"
+#include "ui/OutlineButton.h"
 #include "ui/PageContent.h"
+#include "ui/PresetBox.h"
 #include "ui/TransparentButton.h"
 #include "ui/WhiteComboLAF.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 // The plug-in window: two pictures ("Front" and "Advanced") with the controls of each laid over
-// them. The page shown is the "pageNum" parameter, so hosts see, automate and save it.
+// them. The page shown is the "pageNum" parameter, so hosts see, automate and save it. The front
+// page also holds the presets, factory and the user's own, and the A/B comparison.
 class SolvanePlateAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                         private juce::KeyListener
+                                         private juce::KeyListener,
+                                         private juce::ChangeListener
 {
 public:
     SolvanePlateAudioProcessorEditor (SolvanePlateAudioProcessor&, juce::AudioProcessorValueTreeState&);
@@ -32,12 +38,15 @@ public:
     // What a right-click on the page offers: the editor's sizes, the current one ticked.
     juce::PopupMenu sizeMenu();
 
+    // What the button beside the preset box offers: saving, renaming and deleting user presets,
+    // their folder, and whether loading one keeps the levels.
+    juce::PopupMenu presetMenu();
+
     // One control's row of the window's layout.
     struct ControlRow;
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
     // A parameter's slider and the label under it, placed by its row of the layout.
     struct Control
@@ -52,7 +61,32 @@ private:
     void setupControl (Control&);
     void applyTypedEntry (Control&);
     void setupPresetBox();
+    void setupPresetMenuButton();
+    void setupCompareButtons();
     void bindPageParameter();
+
+    void showCurrentPreset();
+    void listUserPresets();
+    void chooseFactoryPreset (int index);
+    void loadUserPreset (const juce::String& name);
+    void saveUserPreset (const juce::String& name);
+    void askToSaveAs();
+    void askToRename (const juce::String& name);
+    void askToDelete (const juce::String& name);
+    void showPresetFolder();
+
+    void playCompareSide (int side);
+    void showCompareSide();
+
+    // One dialog at a time, owned here so that it closes with the editor.
+    void askForName (const juce::String& title, const juce::String& message, const juce::String& initialName,
+                     const juce::String& confirmText, std::function<void (const juce::String&)> onName);
+    void confirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                  std::function<void()> onConfirmed);
+    void tell (const juce::String& title, const juce::String& message);
+    void showDialog (std::unique_ptr<juce::AlertWindow>, std::function<void (int result, juce::AlertWindow&)> onResult);
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void showDecayPicture (const juce::Slider& dragged);
     void updatePageVisibility();
 
@@ -71,8 +105,12 @@ private:
 
     std::vector<std::unique_ptr<Control>> controls;
 
-    juce::ComboBox presetBox;
-    std::unique_ptr<ComboBoxAttachment> presetAttachment;
+    PresetBox presetBox { ParameterTable::find ("verbAlgo")->items };
+    std::unique_ptr<juce::ParameterAttachment> presetChoiceAttachment;
+    OutlineButton presetMenuButton { "presetMenu" };
+    OutlineButton compareAButton { "compareA" }, compareBButton { "compareB" }, copySideButton { "copySide" };
+    FolderOpener folderOpener;
+    std::unique_ptr<juce::AlertWindow> dialog;
 
     juce::Font labelFont;
 
@@ -87,7 +125,7 @@ private:
     // Set when Escape reaches a label's text editor, so that closing it leaves the parameter alone.
     bool entryCancelled = false;
 
-    WhiteComboLAF whiteComboLAF;
+    WhiteComboLAF presetBoxLookAndFeel;
 
     ParameterUndo undo { audioProcessor };
 

@@ -229,7 +229,38 @@ void SolvanePlateAudioProcessor::showUserPreset (const juce::String& name)
         userPresetName = name;
         userPresetShown = name.isNotEmpty();
     }
+    sessionChangedBesideTheParameters();
+}
+
+// The editor follows, and the host learns that the project has changed although no parameter did.
+void SolvanePlateAudioProcessor::sessionChangedBesideTheParameters()
+{
     sessionChanged.sendChangeMessage();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void SolvanePlateAudioProcessor::setKeepsMix (bool keep)
+{
+    if (keepMix.exchange (keep) != keep)
+        sessionChangedBesideTheParameters();
+}
+
+juce::Result SolvanePlateAudioProcessor::renameUserPreset (const juce::String& name, const juce::String& newName)
+{
+    const auto result = userPresetLibrary.rename (name, newName);
+    if (result.failed())
+        return result;
+
+    {
+        const juce::ScopedLock lock (sessionLock);
+        if (userPresetName == name)
+            userPresetName = newName;
+        if (otherSidePresetName == name)
+            otherSidePresetName = newName;
+    }
+    sessionChangedBesideTheParameters();
+    return result;
 }
 
 juce::Result SolvanePlateAudioProcessor::saveUserPreset (const juce::String& name)
@@ -318,7 +349,7 @@ void SolvanePlateAudioProcessor::copyToOtherSide()
         otherSide = std::move (playing);
         otherSidePresetName = std::move (playingName);
     }
-    sessionChanged.sendChangeMessage();
+    sessionChangedBesideTheParameters();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -66,8 +66,10 @@ public:
     juce::Result saveUserPreset (const juce::String& name);
     juce::Result loadUserPreset (const juce::String& name);
     void applyUserPreset (const UserPreset&);
+    // Renames the preset's file, and the preset wherever it is shown, on either side.
+    juce::Result renameUserPreset (const juce::String& name, const juce::String& newName);
     bool keepsMix() const { return keepMix.load(); }
-    void setKeepsMix (bool keep) { keepMix = keep; }
+    void setKeepsMix (bool keep);
 
     // The user preset the preset box shows: the one loaded or saved last, or nothing once a
     // factory preset is chosen, by the user or the host.
@@ -97,6 +99,7 @@ private:
     void writePreset (int index);
     void putInPlace (const ParameterSnapshot& sound, bool keepLevels);
     void showUserPreset (const juce::String& name);
+    void sessionChangedBesideTheParameters();
     void feedOutputOnlyChannelsFromInput (juce::AudioBuffer<float>& buffer) const;
 
     PlateChain chain;

@@ -8,6 +8,9 @@ WhiteComboLAF::WhiteComboLAF()
     setColour (juce::ComboBox::textColourId, juce::Colours::black);
     setColour (juce::PopupMenu::backgroundColourId, juce::Colours::white);
     setColour (juce::PopupMenu::textColourId, juce::Colours::black);
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
+    // Dark on the light highlight, and for the "User" heading, which the dark scheme underneath
+    // would draw white on white.
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::black);
+    setColour (juce::PopupMenu::headerTextColourId, juce::Colours::black);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colours::black.withAlpha ((juce::uint8) 0x26));
 }

@@ -2,8 +2,12 @@
 
 #include "ui/DotKnobLookAndFeel.h"
 #include "ui/HorizontalSliderLookAndFeel.h"
+#include "ui/WhiteComboLAF.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -140,4 +144,46 @@ TEST (EditorDrawing, LevelSliderTrackIsATwoPixelLineThroughTheMiddle)
         EXPECT_TRUE (coloursMatch (pixel, c.expected)) << c.what;
         slider.setLookAndFeel (nullptr);
     }
+}
+
+namespace
+{
+// As the web's accessibility guidelines define it, from 1 (none) to 21 (black on white).
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 channel)
+        {
+            const auto v = channel / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+} // namespace
+
+// Every text of the preset list, the "User" heading and the highlighted item included, reads
+// against what lies under it at the guidelines' ordinary level, 4.5 : 1.
+TEST (EditorDrawing, ThePresetListsTextsStandOutFromTheirBackgrounds)
+{
+    const WhiteComboLAF look;
+    const auto background = look.findColour (juce::PopupMenu::backgroundColourId);
+    const auto highlight = background.overlaidWith (look.findColour (juce::PopupMenu::highlightedBackgroundColourId));
+
+    struct Case
+    {
+        const char* what;
+        juce::Colour text, under;
+    };
+    const Case cases[] = {
+        { "item", look.findColour (juce::PopupMenu::textColourId), background },
+        { "heading", look.findColour (juce::PopupMenu::headerTextColourId), background },
+        { "highlighted item", look.findColour (juce::PopupMenu::highlightedTextColourId), highlight },
+        { "box", look.findColour (juce::ComboBox::textColourId), look.findColour (juce::ComboBox::backgroundColourId) },
+    };
+    for (const auto& c : cases)
+        EXPECT_GE (contrastRatio (c.text, c.under), 4.5) << c.what;
 }

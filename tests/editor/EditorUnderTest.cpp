@@ -65,6 +65,12 @@ EditorUnderTest::EditorUnderTest (int storedPage, int storedPercent) : percent (
     auto& page = parameter ("pageNum");
     page.setValueNotifyingHost (page.convertTo0to1 ((float) storedPage));
     processor.setEditorScale ((float) storedPercent / 100.0f);
+    reopenEditor();
+}
+
+void EditorUnderTest::reopenEditor()
+{
+    editor.reset();
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
 
     if (dynamic_cast<SolvanePlateAudioProcessorEditor*> (created.get()) == nullptr)
@@ -122,6 +128,11 @@ juce::ComboBox& EditorUnderTest::presetBox() const
 
 juce::Button& EditorUnderTest::pageButton() const
 {
-    return requireChild<juce::Button> (*editor, "page button",
-                                       [] (juce::Button& b) { return b.getName() == "pageNav"; });
+    return button ("pageNav");
+}
+
+juce::Button& EditorUnderTest::button (const juce::String& name) const
+{
+    return requireChild<juce::Button> (*editor, "button " + name,
+                                       [&] (juce::Button& b) { return b.getName() == name; });
 }

@@ -2,17 +2,22 @@
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "TemporaryPresetFolder.h"
 
 #include <array>
 #include <memory>
 
 // A processor with its editor open; the editor's controls are found by their component names.
+// The user presets it sees are in a fresh folder of its own, empty at first.
 class EditorUnderTest
 {
 public:
     // The page and the window size, in percent of the design, are stored before the editor opens,
     // as a restored project would have them.
     explicit EditorUnderTest (int storedPage = 0, int storedPercent = 100);
+
+    // Closes the editor and opens a new one, as a user closing and opening the window does.
+    void reopenEditor();
 
     // Window sizes a geometric check runs at: the smallest, the design, and two larger ones, one
     // of them between whole multiples.
@@ -31,6 +36,8 @@ public:
     juce::Label& label (const juce::String& parameterID) const;
     juce::ComboBox& presetBox() const;
     juce::Button& pageButton() const;
+    // One of the buttons by its component name: "compareA", "compareB", "copySide", "presetMenu".
+    juce::Button& button (const juce::String& name) const;
     DecayPicture& decayPicture() const;
 
     // Leaves a picture of the editor in the build's test folder, for anyone to look at.
@@ -41,6 +48,8 @@ public:
     static int pageOf (const juce::String& parameterID);
 
     const int percent;
+    // First, so that the processor's library finds it.
+    const TemporaryPresetFolder presetFolder;
     SolvanePlateAudioProcessor processor;
     std::unique_ptr<SolvanePlateAudioProcessorEditor> editor;
 };

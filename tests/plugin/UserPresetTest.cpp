@@ -358,3 +358,21 @@ TEST (UserPresets, ASecondInstanceSeesPresetsSavedRenamedAndDeleted)
     ASSERT_EQ (second.userPresets().entries().size(), 1u);
     EXPECT_EQ (second.userPresets().entries()[0].name, "Three");
 }
+
+TEST (UserPresets, RenamingAPresetRenamesItWhereverItIsShown)
+{
+    const TemporaryPresetFolder folder;
+    SolvanePlateAudioProcessor processor;
+    ASSERT_TRUE (processor.saveUserPreset ("Old").wasOk());
+    processor.switchCompareSide();
+    const auto loads = processor.currentSettings().plate.changeCounter;
+
+    ASSERT_TRUE (processor.renameUserPreset ("Old", "New").wasOk());
+    EXPECT_EQ (processor.currentUserPresetName(), "New");
+    EXPECT_EQ (processor.currentSettings().plate.changeCounter, loads) << "the sound plays on untouched";
+    ASSERT_NE (processor.userPresets().find ("New"), nullptr);
+    EXPECT_EQ (processor.userPresets().find ("Old"), nullptr);
+
+    processor.switchCompareSide();
+    EXPECT_EQ (processor.currentUserPresetName(), "New") << "side A showed it too";
+}
