@@ -659,6 +659,9 @@ void SolvanePlateAudioProcessorEditor::showDialog (std::unique_ptr<juce::AlertWi
         // Kept until the answer is acted on, which may open the next dialog.
         const auto answered = std::move (safeThis->dialog);
         onResult (result, *answered);
+        // Hosts that embed the window (jalv's GTK window, for one) do not always redraw what the
+        // dialog covered once it has gone.
+        safeThis->repaint();
     };
     dialog->enterModalState (true, juce::ModalCallbackFunction::create (std::move (answer)), false);
 }
