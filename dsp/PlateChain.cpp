@@ -7,7 +7,7 @@
 
 static_assert (isStage<CutEQ<float, false>> && isStage<CutEQ<float, true>>);
 static_assert (isStage<AirEQ<float>> && isStage<AnalogWarmth<float>>);
-static_assert (isKeyedStage<FocusDucker> && isKeyedStage<SolvanePlateDSP>);
+static_assert (isKeyedStage<FocusDucker> && isKeyedStage<SolvanePlateDSP> && isKeyedStage<WetGate>);
 
 namespace
 {
@@ -25,6 +25,16 @@ constexpr double tailFadeSeconds = 0.003;
 // Long enough that a jump of IN, MIX or OUT makes no click over a held tone, short enough to follow
 // automation closely.
 constexpr double levelGlideSeconds = 0.02;
+
+// The synced pre-delay's longest time; a longer note at a slower tempo stops there.
+constexpr float longestSyncedPreDelayMs = 2000.0f;
+static_assert (longestSyncedPreDelayMs <= fv3::earlyref_f::kMaxPreDelayMs);
+
+// Within 2 % of the tempo the pre-delay is timed by, the reverb's onset stays within 2 % of the
+// note's length: close enough not to cross-fade the reflections in every block of a ramp or of a
+// host's jitter. A tempo that holds still for a second is taken exactly.
+constexpr double retimingTempoRatio = 0.02;
+constexpr double tempoHoldSeconds = 1.0;
 
 // No audio comes near +48 dBFS: a sample beyond it, or a non-finite one, is what a broken plug-in
 // upstream or a bad edit leaves, and it is taken as silence on every path. Let into the plate, it
@@ -76,6 +86,7 @@ void PlateChain::prepare (const juce::dsp::ProcessSpec& spec)
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
     airEQ.prepare (stageSpec);
     warmth.prepare (stageSpec);
+    gate.prepare (stageSpec);
     engine.prepare (stageSpec);
     inHiCutFilter.prepare (stageSpec);
     inLoCutFilter.prepare (stageSpec);
@@ -93,6 +104,38 @@ void PlateChain::prepare (const juce::dsp::ProcessSpec& spec)
         level->reset (spec.sampleRate, levelGlideSeconds);
     levelRampA.assign ((size_t) blockSize, 0.0f);
     levelRampB.assign ((size_t) blockSize, 0.0f);
+    syncedTempoBpm = lastTempoBpm = noTempo;
+    samplesAtLastTempo = 0;
+    samplesToHoldTempo = (int) std::ceil (tempoHoldSeconds * spec.sampleRate);
+}
+
+float PlateChain::noteLengthMs (float quarterNotes, double bpm)
+{
+    const auto ms = (double) quarterNotes * 60000.0 / bpm;
+    // Written so that a tempo of zero or a NaN gives the longest time rather than infinity.
+    return ms < (double) longestSyncedPreDelayMs ? (float) std::max (ms, 0.0) : longestSyncedPreDelayMs;
+}
+
+float PlateChain::preDelayMs (const PlateChainSettings& settings, int numSamples)
+{
+    const auto tempo = settings.tempoBpm;
+    samplesAtLastTempo = tempo == lastTempoBpm ? std::min (samplesAtLastTempo + numSamples, samplesToHoldTempo) : 0;
+    lastTempoBpm = tempo;
+
+    if (! settings.preDelaySync)
+    {
+        syncedTempoBpm = noTempo;
+        return settings.plate.preDelay;
+    }
+
+    const auto heardAsAnotherTempo = std::abs (tempo - syncedTempoBpm) > retimingTempoRatio * syncedTempoBpm;
+    if (syncedTempoBpm == noTempo || settings.preDelayBeats != syncedBeats || heardAsAnotherTempo
+        || samplesAtLastTempo >= samplesToHoldTempo)
+    {
+        syncedTempoBpm = tempo;
+        syncedBeats = settings.preDelayBeats;
+    }
+    return noteLengthMs (syncedBeats, syncedTempoBpm);
 }
 
 void PlateChain::clearTailsAfterFade()
@@ -134,6 +177,7 @@ void PlateChain::reset()
     focus.reset();
     airEQ.reset();
     warmth.reset();
+    gate.reset();
     engine.reset();
     inHiCutFilter.reset();
     inLoCutFilter.reset();
@@ -221,6 +265,8 @@ void PlateChain::processSlice (juce::AudioBuffer<float>& buffer, const PlateChai
 
     inLoCutFilter.processBlockThen (inHiCutFilter, sendBuffer);
 
+    const auto preDelay = preDelayMs (settings, numSamples);
+
     // While the tail fades out before it is silenced, the engine keeps its settings: a new room
     // size would move every delay's read position under the ringing tail. The new settings
     // apply to the silenced engine.
@@ -229,7 +275,9 @@ void PlateChain::processSlice (juce::AudioBuffer<float>& buffer, const PlateChai
         const juce::ScopedNoDenormals noDenormals;
         if (tailFade != TailFade::out)
         {
+            engine.setFrozen (settings.freeze);
             engine.settings = settings.plate;
+            engine.settings.preDelay = preDelay;
             engine.applySettings();
         }
         engine.process (wetBuffer, sendBuffer);
@@ -247,6 +295,10 @@ void PlateChain::processSlice (juce::AudioBuffer<float>& buffer, const PlateChai
     warmth.setAmount (settings.warmthPercent);
     airEQ.process (wetBuffer);
     warmth.process (wetBuffer);
+    // A frozen tail is held on purpose, with or without input to key the gate.
+    gate.setParameters (settings.gateOn && ! settings.freeze, settings.gateThresholdDb, settings.gateHoldMs,
+                        settings.gateReleaseMs);
+    gate.process (wetBuffer, buffer);
     applyTailFade (numSamples);
 
     mixIntoOutput (buffer);

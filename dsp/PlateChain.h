@@ -6,6 +6,7 @@
 #include "FocusDucker.h"
 #include "PlateParams.h"
 #include "SolvanePlateDSP.h"
+#include "WetGate.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -18,8 +19,9 @@ struct PlateChainSettings;
 // The whole signal chain of one block, in this order: input gain on the buffer, which from then on
 // holds the dry signal; the send, padded by -12 dB and band-limited by the input cuts, into the
 // plate engine; the wet signal padded by -9 dB through the output cuts, the focus keyed by the dry
-// signal, the air shelf and the warmth; a linear dry/wet mix and the output gain back into the
-// buffer. Non-finite or absurdly loud input counts as silence on every path.
+// signal, the air shelf, the warmth and the gate, also keyed by the dry signal; a linear dry/wet mix
+// and the output gain back into the buffer. Non-finite or absurdly loud input counts as silence on
+// every path.
 class PlateChain
 {
 public:
@@ -45,6 +47,9 @@ public:
     // the plate's reverberation time, and the gain of the late sound's filters (input cuts,
     // damping, output cuts) with the cutoffs settled and without the chain's fixed pads.
     static double reverbTimeAt (const PlateChainSettings&, double hz, double sampleRate);
+    // A note of this many quarter notes at this tempo, as a pre-delay that follows the tempo
+    // takes it: up to 2 s.
+    static float noteLengthMs (float quarterNotes, double bpm);
     static double lateGainAt (const PlateChainSettings&, double hz, double sampleRate);
 
 private:
@@ -56,11 +61,15 @@ private:
     void applyTailFade (int numSamples);
     void applyInputGain (juce::AudioBuffer<float>& buffer);
     void mixIntoOutput (juce::AudioBuffer<float>& buffer);
+    // PreDelay's time, or with the sync on, the note's length at the tempo in use; numSamples is
+    // how much audio these settings stand for.
+    float preDelayMs (const PlateChainSettings& settings, int numSamples);
 
     int maximumBlockSize = 0;
     FocusDucker focus;
     AirEQ<float> airEQ;
     AnalogWarmth<float> warmth;
+    WetGate gate;
     SolvanePlateDSP engine;
     CutEQ<float, false> inHiCutFilter;
     CutEQ<float, true> inLoCutFilter;
@@ -89,6 +98,17 @@ private:
     juce::SmoothedValue<float> inputLevel { 1.0f }, wetLevel { 1.0f }, outputLevel { 1.0f };
     std::vector<float> levelRampA, levelRampB;
 
+    // The tempo the synced pre-delay is timed by. Every new time cross-fades the early reflections
+    // over 20 ms, so it takes the host's tempo only once that has moved far enough to be heard as
+    // another time, or has held still for a while: a slowly ramping tempo re-times the pre-delay in
+    // a few steps instead of cross-fading without end, and still ends on the exact time of the
+    // tempo it comes to. A new note, or the sync switched on, takes the host's tempo at once.
+    static constexpr double noTempo = 0.0;
+    double syncedTempoBpm = noTempo;
+    float syncedBeats = 0.0f;
+    double lastTempoBpm = noTempo;
+    int samplesAtLastTempo = 0, samplesToHoldTempo = 0;
+
     friend class PlateChainProbe;
 };
 
@@ -104,4 +124,13 @@ struct PlateChainSettings
     float airPercent = 0.0f, warmthPercent = 0.0f;
     float wetWeight = 1.0f; // of the dry/wet mix, the dry signal taking the rest
     float outputGain = 1.0f;
+    // The tail holds at its level, and no new input enters the plate.
+    bool freeze = false;
+    // The pre-delay as a note's length at the host's tempo instead of the time in `plate`.
+    bool preDelaySync = false;
+    float preDelayBeats = 0.25f; // quarter notes
+    double tempoBpm = 120.0;
+    // The gated plate: the wet sound closes after the dry input falls below the threshold.
+    bool gateOn = false;
+    float gateThresholdDb = -40.0f, gateHoldMs = 250.0f, gateReleaseMs = 60.0f;
 };

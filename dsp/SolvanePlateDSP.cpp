@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 
 namespace
 {
@@ -49,6 +50,8 @@ void SolvanePlateDSP::prepare (const juce::dsp::ProcessSpec& spec)
     modRateSmoothed.reset (modulationSteps);
     modDepthSmoothed.reset (modulationSteps);
     bandSplit.setLength ((int) (dampingGlideSeconds * sampleRate));
+    inputOpen.reset (sampleRate, freezeFadeSeconds);
+    frozenKnown = false;
 
     // The tank and the reflections take their settings anew at the new rate.
     settingsApplied = false;
@@ -101,6 +104,16 @@ void SolvanePlateDSP::applySettings()
 
     appliedSettings = settings;
     settingsApplied = true;
+}
+
+void SolvanePlateDSP::setFrozen (bool frozen)
+{
+    tank.setfreeze (frozen);
+    const float open = frozen ? 0.0f : 1.0f;
+    if (std::exchange (frozenKnown, true))
+        inputOpen.setTargetValue (open);
+    else
+        inputOpen.setCurrentAndTargetValue (open);
 }
 
 float SolvanePlateDSP::tankScale (const PlateParams& s)
@@ -192,6 +205,20 @@ void SolvanePlateDSP::process (juce::AudioBuffer<float>& wet, const juce::AudioB
 
 void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, float* wetL, float* wetR, int m)
 {
+    float enteringL[maxSubBlock];
+    float enteringR[maxSubBlock];
+    if (inputOpen.isSmoothing() || inputOpen.getTargetValue() < 1.0f)
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            const float open = inputOpen.getNextValue();
+            enteringL[i] = open * sendL[i];
+            enteringR[i] = open * sendR[i];
+        }
+        sendL = enteringL;
+        sendR = enteringR;
+    }
+
     early.processreplace (sendL, sendR, earlyOutL, earlyOutR, m);
 
     float tankInL[maxSubBlock];

@@ -32,6 +32,10 @@ public:
     // Takes `settings` into the engine if they differ from those it last took, or if it was
     // prepared since.
     void applySettings();
+    // Frozen, the tail holds at its level and new input fades out of the reflections and the tank
+    // over 20 ms; thawed, it fades back in and the tail decays again from where it is. After
+    // prepare the first call takes effect at once.
+    void setFrozen (bool frozen);
     // Fills wet from the same stretch of send; send may be longer.
     void process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& send);
     void clearTails();
@@ -77,6 +81,10 @@ private:
     juce::SmoothedValue<float> widthSmoothed;
     juce::SmoothedValue<float> modRateSmoothed;
     juce::SmoothedValue<float> modDepthSmoothed;
+    // How much of the send enters the reflections and the tank: 0 while frozen.
+    juce::SmoothedValue<float> inputOpen { 1.0f };
+    bool frozenKnown = false;
+    static constexpr double freezeFadeSeconds = 0.02;
 
     float earlyOutL[maxSubBlock] {};
     float earlyOutR[maxSubBlock] {};

@@ -43,6 +43,33 @@ bool readLeadingNumber (const juce::String& text, double& number, int& end)
     return true;
 }
 
+// The pre-delay's note values when it follows the tempo, shortest first, and their lengths in
+// quarter notes: a triplet is two thirds of the plain note, a dotted one half as long again.
+struct NoteValue
+{
+    const char* name;
+    float quarterNotes;
+};
+constexpr NoteValue noteValues[] = {
+    { "1/64", 1.0f / 16.0f },  { "1/32T", 1.0f / 12.0f }, { "1/32", 1.0f / 8.0f }, { "1/16T", 1.0f / 6.0f },
+    { "1/32D", 3.0f / 16.0f }, { "1/16", 1.0f / 4.0f },   { "1/8T", 1.0f / 3.0f }, { "1/16D", 3.0f / 8.0f },
+    { "1/8", 1.0f / 2.0f },    { "1/4T", 2.0f / 3.0f },   { "1/8D", 3.0f / 4.0f }, { "1/4", 1.0f },
+    { "1/2T", 4.0f / 3.0f },   { "1/4D", 3.0f / 2.0f },   { "1/2", 2.0f },
+};
+
+juce::StringArray noteNames()
+{
+    juce::StringArray names;
+    for (const auto& note : noteValues)
+        names.add (note.name);
+    return names;
+}
+
+float noteBeats (int index)
+{
+    return noteValues[juce::jlimit (0, (int) std::size (noteValues) - 1, index)].quarterNotes;
+}
+
 juce::StringArray presetNames()
 {
     juce::StringArray names;
@@ -74,6 +101,13 @@ ParameterSpec ParameterSpec::hiddenFromAutomation() const
     auto hidden = *this;
     hidden.meta = true;
     return hidden;
+}
+
+ParameterSpec ParameterSpec::since (int version) const
+{
+    auto later = *this;
+    later.sinceVersion = version;
+    return later;
 }
 
 ParameterSpec ParameterSpec::feeds (Route destination) const
@@ -155,6 +189,23 @@ const std::vector<ParameterSpec>& ParameterTable::all()
         engineOnly ("spinDiff", "_i_0005", 0.0f, 0.5f, 0.1f),
         engineOnly ("spinLim", "_i_0006", 0.0f, 10.0f, 2.5f),
         engineOnly ("wander", "_i_0007", 0.0f, 1.0f, 0.0f),
+        P::toggle ("freeze", "Freeze", false).since (2).feeds ([] (S& s, float v) { s.freeze = v >= 0.5f; }),
+        P::toggle ("preDelaySync", "PreDelay Sync", false)
+            .since (2)
+            .feeds ([] (S& s, float v) { s.preDelaySync = v >= 0.5f; }),
+        P::choice ("preDelayNote", "PreDelay Note", noteNames(), 5)
+            .since (2)
+            .feeds ([] (S& s, float v) { s.preDelayBeats = noteBeats ((int) v); }),
+        P::toggle ("gateOn", "Gate", false).since (2).feeds ([] (S& s, float v) { s.gateOn = v >= 0.5f; }),
+        P::continuous ("gateThreshold", "Gate Threshold", -80.0f, 0.0f, -40.0f, "dB", 1)
+            .since (2)
+            .feeds ([] (S& s, float v) { s.gateThresholdDb = v; }),
+        P::continuous ("gateHold", "Gate Hold", 10.0f, 1000.0f, 250.0f, "ms", 0)
+            .since (2)
+            .feeds ([] (S& s, float v) { s.gateHoldMs = v; }),
+        P::continuous ("gateRelease", "Gate Release", 5.0f, 500.0f, 60.0f, "ms", 0)
+            .since (2)
+            .feeds ([] (S& s, float v) { s.gateReleaseMs = v; }),
     };
     return table;
 }
@@ -179,7 +230,7 @@ std::unique_ptr<juce::RangedAudioParameter> ParameterTable::createParameter (con
 {
     const auto toText = [spec] (float value, int) { return textOf (spec, value); };
     const auto fromText = [spec] (const juce::String& text) { return valueOf (spec, text); };
-    const juce::ParameterID id { spec.id, 1 };
+    const juce::ParameterID id { spec.id, spec.sinceVersion };
 
     switch (spec.kind)
     {

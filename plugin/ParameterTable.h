@@ -28,6 +28,9 @@ struct ParameterSpec
     int decimals;            // of the value text
     juce::StringArray items; // the texts of a switch's or a choice's values, in index order
     bool meta = false;       // hosts keep it out of their automation lists
+    // The plug-in version that added it, as hosts' version hints count: 1 for the first parameters.
+    // A project saved before it existed has no value for it and opens with its default.
+    int sinceVersion = 1;
 
     // Where the plain value goes in the chain's settings, in the unit of the stage that uses it;
     // none for what only the presets, the editor or the saved state read.
@@ -41,6 +44,7 @@ struct ParameterSpec
 
     // Set only by the presets, or steering other parameters rather than the sound.
     ParameterSpec hiddenFromAutomation() const;
+    ParameterSpec since (int version) const;
     ParameterSpec feeds (Route) const;
 };
 
@@ -82,6 +86,13 @@ enum class Parameter
     spinDiff,
     spinLim,
     wander,
+    freeze,
+    preDelaySync,
+    preDelayNote,
+    gateOn,
+    gateThreshold,
+    gateHold,
+    gateRelease,
 };
 
 class ParameterTable

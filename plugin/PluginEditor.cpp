@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -58,6 +59,20 @@ const DesignRect compareADesign { 400.0f, 196.0f, 64.0f, 64.0f };
 const DesignRect compareBDesign { 472.0f, 196.0f, 64.0f, 64.0f };
 const DesignRect copySideDesign { 400.0f, 276.0f, 136.0f, 44.0f };
 
+// Between the labels of the knobs' lower row and the level sliders' strip: the pre-delay's tempo
+// sync with its note centred under PreDelay, Freeze under Decay. Their tops are level, so that the
+// keyboard goes through them from left to right.
+const DesignRect syncDesign { 444.0f, 642.0f, 96.0f, 38.0f };
+const DesignRect noteDesign { 548.0f, 642.0f, 120.0f, 38.0f };
+const DesignRect freezeDesign { 740.0f, 642.0f, 120.0f, 38.0f };
+// In the GATE frame, beside its heading. Its top is the gate sliders' top, so that the keyboard
+// reaches it before them.
+const DesignRect gateSwitchDesign { 306.0f, 700.0f, 64.0f, 44.0f };
+
+// A note menu whose note does not count (Sync is off) is drawn faintly, as a disabled button is,
+// but can still be set ahead.
+constexpr float unusedAlpha = 0.4f;
+
 // Three short bars, the usual sign of a menu.
 juce::Path menuIcon()
 {
@@ -67,7 +82,30 @@ juce::Path menuIcon()
     return icon;
 }
 
+// The usual power sign: a ring open at the top, a bar through the opening.
+juce::Path powerIcon()
+{
+    juce::Path sign;
+    const auto gap = juce::MathConstants<float>::pi / 5.0f;
+    sign.addCentredArc (0.0f, 0.0f, 8.0f, 8.0f, 0.0f, gap, juce::MathConstants<float>::twoPi - gap, true);
+    sign.startNewSubPath (0.0f, -10.0f);
+    sign.lineTo (0.0f, -2.0f);
+    juce::Path icon;
+    juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (icon, sign);
+    return icon;
+}
+
 const juce::String rightArrow (juce::CharPointer_UTF8 ("\xe2\x86\x92"));
+
+// The value as a label shows it during a drag or in a typed entry: a choice by its item, a number
+// with its unit, or "x" for a plain factor.
+juce::String shownValue (const ParameterSpec& spec, double value)
+{
+    if (spec.kind == ParameterKind::choice)
+        return spec.items[juce::roundToInt (value)];
+    return juce::String (value, 2) + " " + (*spec.unit != 0 ? spec.unit : "x");
+}
 
 // Switching sides is its own inverse: switching back stores the sound on its side again and
 // recalls the one that played before.
@@ -129,7 +167,8 @@ private:
 
 // A control's place on its page, its look, and whether dragging it shows the decay picture (for what
 // sets the tail's decay against frequency or filters the late sound); its name, range and unit come
-// from its parameter. A new control joins the window by its row here.
+// from its parameter. A control inside a frame that names its group has a caption that leaves the
+// group's name out. A new control joins the window by its row here.
 struct SolvanePlateAudioProcessorEditor::ControlRow
 {
     enum Page
@@ -149,13 +188,10 @@ struct SolvanePlateAudioProcessorEditor::ControlRow
     Look look;
     bool showsDecayPicture;
     DesignRect control, label;
+    const char* caption = nullptr;
 
     const ParameterSpec& spec() const { return *ParameterTable::find (parameterID); }
-    juce::String labelText() const { return spec().name; }
-
-    // The value as the label shows it during a drag, with the unit, or "x" for a plain factor.
-    juce::String suffix() const { return juce::String (" ") + (*spec().unit != 0 ? spec().unit : "x"); }
-    juce::String valueText (double value) const { return juce::String (value, 2) + suffix(); }
+    juce::String labelText() const { return caption != nullptr ? caption : spec().name; }
 };
 
 namespace
@@ -165,6 +201,7 @@ constexpr bool tail = true, notTail = false;
 
 // In the order a keyboard moves through them. Each level slider's label is as wide as the slider,
 // centred where the picture puts the name, so that the value a drag shows ("-24.00 dB") fits whole.
+// The gate's sliders are taller than their track, level with the gate's switch.
 // clang-format off
 const Row controlRows[] = {
     // parameter         page           look              picture  control: x, y, width, height    label
@@ -188,6 +225,9 @@ const Row controlRows[] = {
     { "inputGain",       Row::front,    Row::levelSlider, notTail, { 189.4f, 707.0f, 290.0f, 30.0f },     { 191.65f, 745.4f, 290.0f, 33.0f } },
     { "mix",             Row::front,    Row::levelSlider, notTail, { 652.7f, 707.0f, 290.0f, 30.0f },     { 654.95f, 745.4f, 290.0f, 33.0f } },
     { "outputGain",      Row::front,    Row::levelSlider, notTail, { 1116.1f, 707.0f, 290.0f, 30.0f },    { 1118.35f, 745.4f, 290.0f, 33.0f } },
+    { "gateThreshold",   Row::advanced, Row::levelSlider, notTail, { 460.0f, 700.0f, 260.0f, 44.0f },     { 460.0f, 744.0f, 260.0f, 33.0f },    "Threshold" },
+    { "gateHold",        Row::advanced, Row::levelSlider, notTail, { 800.0f, 700.0f, 260.0f, 44.0f },     { 800.0f, 744.0f, 260.0f, 33.0f },    "Hold" },
+    { "gateRelease",     Row::advanced, Row::levelSlider, notTail, { 1140.0f, 700.0f, 260.0f, 44.0f },    { 1140.0f, 744.0f, 260.0f, 33.0f },   "Release" },
 };
 // clang-format on
 } // namespace
@@ -195,7 +235,10 @@ const Row controlRows[] = {
 //==============================================================================
 SolvanePlateAudioProcessorEditor::SolvanePlateAudioProcessorEditor (SolvanePlateAudioProcessor& processorToEdit,
                                                                     juce::AudioProcessorValueTreeState& state)
-    : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), valueTreeState (state)
+    : juce::AudioProcessorEditor (processorToEdit),
+      audioProcessor (processorToEdit),
+      valueTreeState (state),
+      labelFont (createLabelFont())
 {
     addAndMakeVisible (content);
     content.setPicture (pagePicture (0));
@@ -225,6 +268,7 @@ SolvanePlateAudioProcessorEditor::~SolvanePlateAudioProcessorEditor()
 
     // The look-and-feels are members declared after the controls, so they die first.
     presetBox.setLookAndFeel (nullptr);
+    noteMenu.setLookAndFeel (nullptr);
 
     for (auto& control : controls)
         control->slider.setLookAndFeel (nullptr);
@@ -233,11 +277,9 @@ SolvanePlateAudioProcessorEditor::~SolvanePlateAudioProcessorEditor()
 //==============================================================================
 void SolvanePlateAudioProcessorEditor::initializeControls()
 {
-    labelFont = createLabelFont();
-
     for (const auto& row : controlRows)
     {
-        auto& control = *controls.emplace_back (new Control { row, {}, {}, {} });
+        auto& control = *controls.emplace_back (new Control { row, {}, {}, nullptr, nullptr, {} });
         auto& slider = control.slider;
         if (row.look == Row::levelSlider)
         {
@@ -259,6 +301,8 @@ void SolvanePlateAudioProcessorEditor::initializeControls()
     setupPresetBox();
     setupPresetMenuButton();
     setupCompareButtons();
+    setupSwitches();
+    setupNoteMenu();
     bindPageParameter();
 }
 
@@ -270,11 +314,7 @@ void SolvanePlateAudioProcessorEditor::setupControl (Control& control)
     auto& label = control.label;
     const auto& row = control.row;
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRange (row.spec().minimum, row.spec().maximum);
     slider.setName (row.parameterID);
-    // A screen reader announces the control by its parameter's name and reads its value with
-    // the unit, as the parameter's text has it.
-    slider.setTitle (row.labelText());
     content.addAndMakeVisible (slider);
 
     label.setName (juce::String (row.parameterID) + "Label");
@@ -285,38 +325,46 @@ void SolvanePlateAudioProcessorEditor::setupControl (Control& control)
     content.addAndMakeVisible (label);
 
     // Only a drag shows the value: host automation and presets must not overwrite the name.
-    slider.onValueChange = [&slider, &label, &row]
+    slider.onValueChange = [&slider, &label, &control]
     {
         if (slider.isMouseButtonDown())
-            label.setText (row.valueText (slider.getValue()), juce::dontSendNotification);
+            label.setText (shownValue (*control.parameter, slider.getValue()), juce::dontSendNotification);
     };
 
-    slider.onDragEnd = [&label, &row] { label.setText (row.labelText(), juce::dontSendNotification); };
+    // The attachment has ended the drag's gesture before this is called, so the control may move
+    // to the parameter that waited for the drag to end.
+    const auto endDrag = [this, &label, &control]
+    {
+        label.setText (control.row.labelText(), juce::dontSendNotification);
+        if (control.nextParameter != nullptr)
+            attach (control, *control.nextParameter);
+    };
+    slider.onDragEnd = endDrag;
 
     if (row.showsDecayPicture)
     {
         slider.onDragStart = [this, &slider] { showDecayPicture (slider); };
-        slider.onValueChange = [this, &slider, &label, &row]
+        slider.onValueChange = [this, &slider, &label, &control]
         {
             if (! slider.isMouseButtonDown())
                 return;
-            label.setText (row.valueText (slider.getValue()), juce::dontSendNotification);
+            label.setText (shownValue (*control.parameter, slider.getValue()), juce::dontSendNotification);
             showDecayPicture (slider);
         };
-        slider.onDragEnd = [this, &label, &row]
+        slider.onDragEnd = [this, endDrag]
         {
-            label.setText (row.labelText(), juce::dontSendNotification);
+            endDrag();
             decayPicture.release();
         };
     }
 
-    label.onEditorShow = [this, &slider, &label, &row]
+    label.onEditorShow = [this, &slider, &label, &control]
     {
         entryCancelled = false;
 
         if (auto* editor = label.getCurrentTextEditor())
         {
-            editor->setText (row.valueText (slider.getValue()), false);
+            editor->setText (shownValue (*control.parameter, slider.getValue()), false);
             editor->selectAll();
             editor->addKeyListener (this);
         }
@@ -328,21 +376,53 @@ void SolvanePlateAudioProcessorEditor::setupControl (Control& control)
             applyTypedEntry (control);
     };
 
-    // Created last: it takes over the slider's range, value text and double-click default from
-    // the parameter.
-    control.attachment = std::make_unique<SliderAttachment> (valueTreeState, row.parameterID, slider);
+    attach (control, row.spec());
+}
+
+void SolvanePlateAudioProcessorEditor::attach (Control& control, const ParameterSpec& spec)
+{
+    // Back to the parameter a drag is still on: nothing waits for its end any more.
+    if (control.parameter == &spec)
+    {
+        control.nextParameter = nullptr;
+        return;
+    }
+
+    if (control.slider.isMouseButtonDown())
+    {
+        control.nextParameter = &spec;
+        return;
+    }
+
+    control.nextParameter = nullptr;
+    control.attachment.reset();
+    control.parameter = &spec;
+    // A screen reader announces the control by the name of the parameter it sets and reads its
+    // value as the parameter's text has it, with the unit.
+    control.slider.setTitle (spec.name);
+    // It takes over the slider's range, value text and double-click default from the parameter.
+    control.attachment = std::make_unique<SliderAttachment> (valueTreeState, spec.id, control.slider);
+}
+
+SolvanePlateAudioProcessorEditor::Control& SolvanePlateAudioProcessorEditor::controlFor (const char* parameterID)
+{
+    const auto found = std::find_if (controls.begin(), controls.end(),
+                                     [parameterID] (const auto& control)
+                                     { return juce::String (control->row.parameterID) == parameterID; });
+    jassert (found != controls.end());
+    return **found;
 }
 
 // Typed text is read as hosts read it, with or without its unit and with "k" for thousands; it is
 // never rejected: no number reads as 0, and the result is clamped.
 void SolvanePlateAudioProcessorEditor::applyTypedEntry (Control& control)
 {
-    const auto& row = control.row;
+    const auto& spec = *control.parameter;
     auto& label = control.label;
-    const auto typed = ParameterTable::valueOf (row.spec(), label.getText());
-    const auto value = juce::jlimit (row.spec().minimum, row.spec().maximum, typed);
+    const auto typed = ParameterTable::valueOf (spec, label.getText());
+    const auto value = juce::jlimit (spec.minimum, spec.maximum, typed);
 
-    if (auto* parameter = valueTreeState.getParameter (row.parameterID))
+    if (auto* parameter = valueTreeState.getParameter (spec.id))
     {
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -353,7 +433,7 @@ void SolvanePlateAudioProcessorEditor::applyTypedEntry (Control& control)
 
     // Deferred so that the typed text stays visible for a moment before the name comes back.
     juce::MessageManager::callAsync (
-        [safeLabel = juce::Component::SafePointer<juce::Label> (&label), name = row.labelText()]
+        [safeLabel = juce::Component::SafePointer<juce::Label> (&label), name = control.row.labelText()]
         {
             if (safeLabel != nullptr)
                 safeLabel->setText (name, juce::dontSendNotification);
@@ -409,7 +489,7 @@ void SolvanePlateAudioProcessorEditor::setupPresetBox()
     presetBox.setJustificationType (juce::Justification::centred);
     // A combo box announces its chosen item as its title; what it chooses goes with it.
     presetBox.setDescription (valueTreeState.getParameter ("verbAlgo")->getName (100));
-    presetBox.setLookAndFeel (&presetBoxLookAndFeel);
+    presetBox.setLookAndFeel (&menuLookAndFeel);
     content.addAndMakeVisible (presetBox);
 
     presetBox.onFactoryPresetChosen = [this] (int index) { chooseFactoryPreset (index); };
@@ -438,7 +518,7 @@ void SolvanePlateAudioProcessorEditor::setupPresetMenuButton()
     presetMenuButton.onClick = [this]
     {
         auto menu = presetMenu();
-        menu.setLookAndFeel (&presetBoxLookAndFeel);
+        menu.setLookAndFeel (&menuLookAndFeel);
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetMenuButton));
     };
 
@@ -474,6 +554,53 @@ void SolvanePlateAudioProcessorEditor::setupCompareButtons()
     copySideButton.onClick = [this] { audioProcessor.copyToOtherSide(); };
 
     showCompareSide();
+}
+
+// Each switch is lit while its parameter is on; a click is one gesture, so one undo step.
+void SolvanePlateAudioProcessorEditor::setupSwitches()
+{
+    freezeButton.setButtonText ("Freeze");
+    freezeButton.setDescription ("Holds the tail at its level; no new sound enters the plate");
+    syncButton.setButtonText ("Sync");
+    syncButton.setDescription ("PreDelay follows the host's tempo as the note beside it");
+    gateButton.setIcon (powerIcon());
+    gateButton.setDescription ("The reverb closes after the input stays below the threshold");
+
+    for (auto* button : { &freezeButton, &syncButton, &gateButton })
+    {
+        auto& parameter = *valueTreeState.getParameter (button->getName());
+        button->setFont (labelFont.withHeight (15.0f));
+        button->setClickingTogglesState (true);
+        button->setTitle (parameter.getName (100));
+        content.addAndMakeVisible (*button);
+        switchAttachments.push_back (std::make_unique<juce::ButtonParameterAttachment> (parameter, *button));
+    }
+
+    tempoSyncAttachment = std::make_unique<juce::ParameterAttachment> (
+        *valueTreeState.getParameter ("preDelaySync"), [this] (float on) { followTempoSync (on >= 0.5f); }, nullptr);
+    tempoSyncAttachment->sendInitialUpdate();
+}
+
+void SolvanePlateAudioProcessorEditor::setupNoteMenu()
+{
+    const auto& spec = *ParameterTable::find (noteMenu.getName());
+    noteMenu.addItemList (spec.items, 1);
+    noteMenu.setJustificationType (juce::Justification::centred);
+    // A combo box announces its chosen item as its title; what it chooses goes with it.
+    noteMenu.setDescription (spec.name);
+    noteMenu.setLookAndFeel (&noteMenuLookAndFeel);
+    content.addAndMakeVisible (noteMenu);
+    noteAttachment =
+        std::make_unique<juce::ComboBoxParameterAttachment> (*valueTreeState.getParameter (spec.id), noteMenu);
+}
+
+// While the pre-delay follows the tempo its time in ms does nothing, so the PreDelay knob sets
+// and shows the note instead, as turning it should change what is heard; the time waits,
+// unchanged, for Sync to go off. The note menu beside Sync is lit while its note counts.
+void SolvanePlateAudioProcessorEditor::followTempoSync (bool synced)
+{
+    attach (controlFor ("preDelay"), *ParameterTable::find (synced ? "preDelayNote" : "preDelay"));
+    noteMenu.setAlpha (synced ? 1.0f : unusedAlpha);
 }
 
 // The factory preset "verbAlgo" holds already is chosen again only from under a user preset: its
@@ -700,7 +827,9 @@ void SolvanePlateAudioProcessorEditor::showDecayPicture (const juce::Slider& dra
     for (int i = 0; i < DecayPicture::numPoints; ++i)
     {
         const auto hz = DecayPicture::frequencyAt (i);
-        decaySeconds[(size_t) i] = (float) PlateChain::reverbTimeAt (settings, hz, rate);
+        // A frozen tail holds its level: it never decays, whatever the decay is set to.
+        decaySeconds[(size_t) i] = settings.freeze ? std::numeric_limits<float>::infinity()
+                                                   : (float) PlateChain::reverbTimeAt (settings, hz, rate);
         gainDb[(size_t) i] = juce::Decibels::gainToDecibels ((float) PlateChain::lateGainAt (settings, hz, rate));
     }
 
@@ -761,10 +890,12 @@ void SolvanePlateAudioProcessorEditor::updatePageVisibility()
         control->label.setVisible (shown);
     }
 
-    const std::initializer_list<juce::Component*> frontOnly { &presetBox, &presetMenuButton, &compareAButton,
-                                                              &compareBButton, &copySideButton };
+    const std::initializer_list<juce::Component*> frontOnly { &presetBox,      &presetMenuButton, &compareAButton,
+                                                              &compareBButton, &copySideButton,   &syncButton,
+                                                              &noteMenu,       &freezeButton };
     for (auto* component : frontOnly)
         component->setVisible (front);
+    gateButton.setVisible (! front);
 }
 
 void SolvanePlateAudioProcessorEditor::paint (juce::Graphics& g)
@@ -790,5 +921,9 @@ void SolvanePlateAudioProcessorEditor::resized()
     compareAButton.setBounds (toEditorBounds (compareADesign));
     compareBButton.setBounds (toEditorBounds (compareBDesign));
     copySideButton.setBounds (toEditorBounds (copySideDesign));
+    syncButton.setBounds (toEditorBounds (syncDesign));
+    noteMenu.setBounds (toEditorBounds (noteDesign));
+    freezeButton.setBounds (toEditorBounds (freezeDesign));
+    gateButton.setBounds (toEditorBounds (gateSwitchDesign));
     pageNavButton.setBounds (pageNavBounds (currentPage));
 }

@@ -3,6 +3,7 @@
 #include "ParameterUndo.h"
 #include "PluginProcessor.h"
 #include "SavedState.h"
+#include "ui/CompactWhiteComboLAF.h"
 #include "ui/DecayPicture.h"
 #include "ui/DotKnobLookAndFeel.h"
 #include "ui/FolderOpener.h"
@@ -20,7 +21,8 @@
 
 // The plug-in window: two pictures ("Front" and "Advanced") with the controls of each laid over
 // them. The page shown is the "pageNum" parameter, so hosts see, automate and save it. The front
-// page also holds the presets, factory and the user's own, and the A/B comparison.
+// page also holds the presets, factory and the user's own, the A/B comparison, Freeze and the
+// pre-delay's tempo sync; the advanced page holds the gate.
 class SolvanePlateAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          private juce::KeyListener,
                                          private juce::ChangeListener
@@ -54,15 +56,26 @@ private:
         const ControlRow& row;
         juce::Slider slider;
         juce::Label label;
+        // What the control sets and shows: its row's parameter, or one standing in for it (the
+        // note the pre-delay follows while it is synced to the tempo).
+        const ParameterSpec* parameter = nullptr;
+        // Where the control goes once the drag in progress ends, so that the drag's gesture ends
+        // on the parameter it began on.
+        const ParameterSpec* nextParameter = nullptr;
         std::unique_ptr<SliderAttachment> attachment;
     };
 
     void initializeControls();
     void setupControl (Control&);
+    void attach (Control&, const ParameterSpec&);
+    Control& controlFor (const char* parameterID);
     void applyTypedEntry (Control&);
     void setupPresetBox();
     void setupPresetMenuButton();
     void setupCompareButtons();
+    void setupSwitches();
+    void setupNoteMenu();
+    void followTempoSync (bool synced);
     void bindPageParameter();
 
     void showCurrentPreset();
@@ -109,10 +122,16 @@ private:
     std::unique_ptr<juce::ParameterAttachment> presetChoiceAttachment;
     OutlineButton presetMenuButton { "presetMenu" };
     OutlineButton compareAButton { "compareA" }, compareBButton { "compareB" }, copySideButton { "copySide" };
+    // Each named by the parameter it switches.
+    OutlineButton freezeButton { "freeze" }, syncButton { "preDelaySync" }, gateButton { "gateOn" };
+    juce::ComboBox noteMenu { "preDelayNote" };
+    std::vector<std::unique_ptr<juce::ButtonParameterAttachment>> switchAttachments;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> noteAttachment;
+    std::unique_ptr<juce::ParameterAttachment> tempoSyncAttachment;
     FolderOpener folderOpener;
     std::unique_ptr<juce::AlertWindow> dialog;
 
-    juce::Font labelFont;
+    const juce::Font labelFont;
 
     HorizontalSliderLookAndFeel horizontalSliderLookAndFeel;
     DotKnobLookAndFeel dotKnobLookAndFeel;
@@ -125,7 +144,9 @@ private:
     // Set when Escape reaches a label's text editor, so that closing it leaves the parameter alone.
     bool entryCancelled = false;
 
-    WhiteComboLAF presetBoxLookAndFeel;
+    // The preset box and its menu: black on white.
+    WhiteComboLAF menuLookAndFeel;
+    CompactWhiteComboLAF noteMenuLookAndFeel { labelFont.withHeight (15.0f) };
 
     ParameterUndo undo { audioProcessor };
 

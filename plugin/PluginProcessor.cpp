@@ -3,6 +3,9 @@
 #include "PlatePresets.h"
 #include "PluginEditor.h"
 
+#include <cmath>
+#include <limits>
+
 SolvanePlateAudioProcessor::SolvanePlateAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -41,7 +44,18 @@ void SolvanePlateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         return;
 
     feedOutputOnlyChannelsFromInput (buffer);
+    followHostTempo();
     chain.process (buffer, currentSettings());
+}
+
+void SolvanePlateAudioProcessor::followHostTempo()
+{
+    // Hosts tell no tempo without a play head, some only while they play, and a broken one may
+    // tell zero; the last tempo told stands for it.
+    if (const auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+                lastHostTempoBpm = *bpm;
 }
 
 void SolvanePlateAudioProcessor::feedOutputOnlyChannelsFromInput (juce::AudioBuffer<float>& buffer) const
@@ -63,15 +77,23 @@ PlateChainSettings SolvanePlateAudioProcessor::currentSettings() const
 {
     auto settings = parameters.chainSettings();
     settings.plate.changeCounter = presets.loads();
+    settings.tempoBpm = lastHostTempoBpm.load();
     return settings;
 }
 
 double SolvanePlateAudioProcessor::getTailLengthSeconds() const
 {
+    // Frozen, the tail never ends.
+    if (parameters[Parameter::freeze] >= 0.5f)
+        return std::numeric_limits<double>::infinity();
+
     // Long enough for the tail to fall 120 dB, twice the decay time, after the pre-delay and the
     // last early reflection.
     constexpr double lastReflectionSeconds = 0.1;
-    return 2.0 * parameters[Parameter::decay] + parameters[Parameter::preDelay] * 0.001 + lastReflectionSeconds;
+    const auto settings = currentSettings();
+    const auto preDelayMs = settings.preDelaySync ? PlateChain::noteLengthMs (settings.preDelayBeats, settings.tempoBpm)
+                                                  : parameters[Parameter::preDelay];
+    return 2.0 * parameters[Parameter::decay] + preDelayMs * 0.001 + lastReflectionSeconds;
 }
 
 bool SolvanePlateAudioProcessor::acceptsMidi() const

@@ -101,11 +101,15 @@ private:
     void showUserPreset (const juce::String& name);
     void sessionChangedBesideTheParameters();
     void feedOutputOnlyChannelsFromInput (juce::AudioBuffer<float>& buffer) const;
+    // Takes the tempo the play head tells, if it tells one; from the audio thread only.
+    void followHostTempo();
 
     PlateChain chain;
     PresetHandOver presets;
     const ParameterHandles parameters { valueTreeState };
     bool prepared = false;
+    // The last tempo the host told; any thread may read it.
+    std::atomic<double> lastHostTempoBpm { PlateChainSettings {}.tempoBpm };
     std::atomic<float> editorScale { 1.0f };
 
     UserPresetLibrary userPresetLibrary;

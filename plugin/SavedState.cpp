@@ -68,8 +68,9 @@ void boundExponents (juce::ValueTree& restored)
 }
 
 // A restored document may leave parameters out or hold values that are no numbers. Either way the
-// parameter keeps its current value: the value tree state would reset a parameter it finds no
-// child for to its default, and would hand a NaN, or 0 for text, on to the parameter itself.
+// parameter keeps its current value (one added since the first version takes its default
+// instead): the value tree state would reset a parameter it finds no child for to its default, and
+// would hand a NaN, or 0 for text, on to the parameter itself.
 // Children that name no parameter are left behind: they belong to the state being replaced.
 void keepCurrentValuesWhereTheStateHasNone (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters)
 {
@@ -77,9 +78,18 @@ void keepCurrentValuesWhereTheStateHasNone (juce::ValueTree& restored, juce::Aud
     const auto current = parameters.copyState();
 
     for (const auto& currentChild : current)
-        if (parameters.getParameter (currentChild[idProperty].toString()) != nullptr
-            && ! restored.getChildWithProperty (idProperty, currentChild[idProperty]).isValid())
-            restored.appendChild (currentChild.createCopy(), nullptr);
+    {
+        auto* parameter = parameters.getParameter (currentChild[idProperty].toString());
+        if (parameter == nullptr || restored.getChildWithProperty (idProperty, currentChild[idProperty]).isValid())
+            continue;
+
+        // A parameter added after the first version is missing from every project saved before it
+        // existed, which played without it: at its default.
+        auto kept = currentChild.createCopy();
+        if (parameter->getVersionHint() > 1)
+            kept.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        restored.appendChild (kept, nullptr);
+    }
 
     for (auto child : restored)
     {

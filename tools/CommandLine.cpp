@@ -148,6 +148,14 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
                 fail ("--tail expects a length in seconds from 0 to " + juce::String (maxTailSeconds));
             options.tailSeconds = value;
         }
+        else if (option == "--bpm")
+        {
+            const auto value = parseNumber (option, valueFor (option));
+            if (value < minTempoBpm || value > maxTempoBpm)
+                fail ("--bpm expects a tempo in beats per minute from " + juce::String (minTempoBpm) + " to "
+                      + juce::String (maxTempoBpm));
+            options.tempoBpm = value;
+        }
         else if (option == "--format")
         {
             const auto format = valueFor (option);
@@ -196,6 +204,8 @@ juce::String CommandLine::usage()
            "  --block N                processing block size, 1 to 65536 samples (default 512)\n"
            "  --tail SECONDS           silence rendered after the input, 0 to 600 (default: the\n"
            "                           plug-in's tail)\n"
+           "  --bpm N                  the host's tempo, 20 to 999 beats per minute, which a pre-delay\n"
+           "                           synced to a note follows (default 120)\n"
            "  --format int24|float32   output sample format (default int24)\n"
            "  --list                   list the factory and user presets and the parameters, then exit\n"
            "  -h, --help               show this help\n"

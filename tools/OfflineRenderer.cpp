@@ -20,7 +20,16 @@ void clearWithoutMarking (juce::AudioBuffer<float>& buffer, int numSamples)
 }
 } // namespace
 
-OfflineRenderer::OfflineRenderer (SolvanePlateAudioProcessor& p, int size) : processor (p), blockSize (size) {}
+OfflineRenderer::OfflineRenderer (SolvanePlateAudioProcessor& p, int size, double tempoBpm)
+    : processor (p), blockSize (size), playHead (tempoBpm)
+{
+    processor.setPlayHead (&playHead);
+}
+
+OfflineRenderer::~OfflineRenderer()
+{
+    processor.setPlayHead (nullptr);
+}
 
 // A freshly prepared processor glides to its settings over its first seconds; a host's track has
 // long passed them when the music starts. Running it on silence first makes a render sound

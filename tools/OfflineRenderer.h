@@ -2,17 +2,20 @@
 
 #include "PluginProcessor.h"
 #include "RenderOptions.h"
+#include "SteadyTempoPlayHead.h"
 
 #include <juce_core/juce_core.h>
 
 #include <optional>
 
-// Runs a configured processor over an audio file the way a host plays it back, block by block,
-// followed by silence for the reverb tail, and writes the stereo result.
+// Runs a configured processor over an audio file the way a host plays it back, block by block at
+// a steady tempo, followed by silence for the reverb tail, and writes the stereo result.
 class OfflineRenderer
 {
 public:
-    OfflineRenderer (SolvanePlateAudioProcessor&, int blockSize);
+    OfflineRenderer (SolvanePlateAudioProcessor&, int blockSize, double tempoBpm);
+    // The processor is left without a play head, as it was found.
+    ~OfflineRenderer();
 
     // Takes absolute paths and returns the output's peak magnitude. Throws std::runtime_error;
     // the output file is replaced only when the render is complete.
@@ -27,4 +30,5 @@ private:
 
     SolvanePlateAudioProcessor& processor;
     int blockSize;
+    SteadyTempoPlayHead playHead;
 };

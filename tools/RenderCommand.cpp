@@ -10,6 +10,7 @@
 #include "StereoWavWriter.h"
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -96,6 +97,7 @@ void RenderCommand::renderFile (const RenderOptions& options)
 
     SolvanePlateAudioProcessor processor;
     configure (processor, options);
+    refuseEndlessTail (processor, options);
     render (processor, options.input, output, options);
     print (output + "\n");
 
@@ -132,6 +134,7 @@ void RenderCommand::renderDemo (const RenderOptions& options)
     // no file behind.
     SolvanePlateAudioProcessor processor;
     configure (processor, options);
+    refuseEndlessTail (processor, options);
 
     const auto phrase = DemoPhrase::create();
     StereoWavWriter dryWriter (OutputTarget::resolve (dry), DemoPhrase::sampleRate, options.format);
@@ -145,13 +148,19 @@ void RenderCommand::renderDemo (const RenderOptions& options)
 void RenderCommand::render (SolvanePlateAudioProcessor& processor, const juce::String& input,
                             const juce::String& output, const RenderOptions& options)
 {
-    const auto peak =
-        OfflineRenderer (processor, options.blockSize).render (input, output, options.format, options.tailSeconds);
+    const auto peak = OfflineRenderer (processor, options.blockSize, options.tempoBpm)
+                          .render (input, output, options.format, options.tailSeconds);
 
     if (options.format == RenderOptions::SampleFormat::int24 && peak > 1.0f)
         err << programName << ": warning: the output peaks at +"
             << juce::String (juce::Decibels::gainToDecibels (peak), 1) << " dBFS and was clipped;"
             << " use --format float32 or lower outputGain" << std::endl;
+}
+
+void RenderCommand::refuseEndlessTail (const SolvanePlateAudioProcessor& processor, const RenderOptions& options)
+{
+    if (! options.tailSeconds.has_value() && std::isinf (processor.getTailLengthSeconds()))
+        fail ("freeze=1 holds the tail forever; say how much of it to render with --tail SECONDS");
 }
 
 void RenderCommand::configure (SolvanePlateAudioProcessor& processor, const RenderOptions& options)

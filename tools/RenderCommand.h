@@ -25,6 +25,8 @@ private:
     void render (SolvanePlateAudioProcessor&, const juce::String& input, const juce::String& output,
                  const RenderOptions&);
     static void configure (SolvanePlateAudioProcessor&, const RenderOptions&);
+    // Before anything is written: a frozen tail has no end to render to unless one is given.
+    static void refuseEndlessTail (const SolvanePlateAudioProcessor&, const RenderOptions&);
 
     std::ostream& out;
     std::ostream& err;

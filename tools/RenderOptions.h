@@ -26,6 +26,7 @@ struct RenderOptions
     std::vector<std::pair<juce::String, juce::String>> settings; // parameter ID, value text, in order
     int blockSize = 512;
     std::optional<double> tailSeconds; // none: the tail the plug-in reports
+    double tempoBpm = 120.0;           // the host's tempo the plug-in is told
     SampleFormat format = SampleFormat::int24;
     juce::String savePreset; // empty: none; the user preset file to save the sound in
     bool list = false;

@@ -1,5 +1,6 @@
 #include "DecayPicture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -28,6 +29,13 @@ juce::String secondsText (float seconds)
 {
     return seconds < 1.0f ? juce::String (seconds, 1) + " s" : juce::String ((int) seconds) + " s";
 }
+
+float longestDecay (const std::array<float, DecayPicture::numPoints>& decay)
+{
+    return *std::max_element (decay.begin(), decay.end());
+}
+
+const juce::String infinity (juce::CharPointer_UTF8 ("\xe2\x88\x9e"));
 } // namespace
 
 double DecayPicture::frequencyAt (int point)
@@ -76,6 +84,12 @@ void DecayPicture::nextFrame()
     setVisible (false);
 }
 
+juce::String DecayPicture::decayAxisTopText() const
+{
+    const auto longest = longestDecay (decay);
+    return std::isinf (longest) ? infinity : secondsText (decayAxisTop (longest));
+}
+
 void DecayPicture::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
@@ -114,11 +128,17 @@ void DecayPicture::paint (juce::Graphics& g)
             juce::Rectangle<float> (xOf (hz) - 15.0f * unit, axisLabels.getY(), 30.0f * unit, axisLabels.getHeight()),
             juce::Justification::centred);
 
-    const auto top = decayAxisTop (*std::max_element (decay.begin(), decay.end()));
+    // An endless decay lies beyond every top the axis has, so its curve is drawn along the top.
+    // Its sign is drawn larger than the seconds would be: at their size it reads as a smudge.
+    const auto longest = longestDecay (decay);
+    const auto top = decayAxisTop (longest);
+    const auto topTextHeight = (std::isinf (longest) ? 16.0f : 10.0f) * unit;
     g.setColour (decayColour);
-    g.drawText (secondsText (top),
-                juce::Rectangle<float> (bounds.getX(), area.getY() - 5.0f * unit, 30.0f * unit, 10.0f * unit),
+    g.setFont (font.withHeight (topTextHeight - 1.0f * unit));
+    g.drawText (decayAxisTopText(),
+                juce::Rectangle<float> (bounds.getX(), area.getY() - topTextHeight / 2.0f, 30.0f * unit, topTextHeight),
                 juce::Justification::centred);
+    g.setFont (font);
     g.setColour (gainColour);
     g.drawText (juce::String ((int) highestGainDb) + " dB",
                 juce::Rectangle<float> (area.getRight(), area.getY() - 5.0f * unit, 30.0f * unit, 10.0f * unit),

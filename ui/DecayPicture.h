@@ -19,7 +19,7 @@ public:
     DecayPicture();
 
     // Shows the curves, decay time in seconds and gain in decibels at frequencyAt (i), at full
-    // strength.
+    // strength. A tail that never decays, as a frozen one, has an infinite decay time.
     void show (const std::array<float, numPoints>& decaySeconds, const std::array<float, numPoints>& gainDb);
     // Holds the picture a moment, then fades it out.
     void release();
@@ -29,6 +29,9 @@ public:
 
     const std::array<float, numPoints>& decayCurve() const { return decay; }
     const std::array<float, numPoints>& gainCurve() const { return gain; }
+    // What the decay axis reads at its top: a round number of seconds, or "∞" for a tail that
+    // never decays, whose curve then runs along the top.
+    juce::String decayAxisTopText() const;
 
     void paint (juce::Graphics&) override;
 

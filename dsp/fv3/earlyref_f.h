@@ -16,7 +16,8 @@ namespace fv3 {
 class earlyref_f {
 public:
     static constexpr int kTaps = 18;
-    static constexpr float kMaxPreDelayMs = 250.0f;
+    // A half note at 60 BPM: the longest pre-delay that following the host's tempo gives.
+    static constexpr float kMaxPreDelayMs = 2000.0f;
 
     earlyref_f();
 
@@ -26,7 +27,7 @@ public:
     // reflections already in flight keep sounding without a click; silent lines take the new taps
     // at once.
     void setRSFactor(float rs);
-    // 0 … 250 ms, delays the wet path only and ignores rs. Over sound, the wet path cross-fades from
+    // 0 … 2000 ms, delays the wet path only and ignores rs. Over sound, the wet path cross-fades from
     // the pre-delay in use to the new one over 20 ms, as it does to new taps for a new room size.
     void setPreDelay(float ms);
     void mute();

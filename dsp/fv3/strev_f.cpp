@@ -36,6 +36,9 @@ constexpr double kDampHz = 4000.0;
 constexpr double kOutputDampHz = 10000.0;
 // The decay time is set for the 1 kHz octave.
 constexpr double kDecayReferenceHz = 1000.0;
+// A frozen loop still loses a little, -0.36 dB a minute: rounding in a loop without loss could
+// grow without bound, and this is far below what a held tail's modulation moves it by.
+constexpr double kFrozenRt60 = 10000.0;
 // Ceiling of each half's plain-delay gain times its damping make-up: the loop stays below unity at
 // every frequency however long the decay.
 constexpr double kMaxHalfLoopGain = 0.9999;
@@ -259,6 +262,14 @@ void strev_f::deriveLosses(const Geometry::Lengths& lengths)
         cappedMakeUp(makeUp, static_cast<double>(lossOf(Line::DelayAL)) * lossOf(Line::DelayBL)));
     dampMakeUp_[1] = static_cast<float>(
         cappedMakeUp(makeUp, static_cast<double>(lossOf(Line::DelayAR)) * lossOf(Line::DelayBR)));
+
+    // Only the loop freezes; the taps above keep the set decay's weights.
+    if (frozen_) {
+        const double frozenRho = std::pow(10.0, -3.0 / (kFrozenRt60 * fs));
+        for (std::size_t i = 0; i < kLines; ++i)
+            loss_[i] = static_cast<float>(std::pow(frozenRho, static_cast<double>(lengths[i])));
+        dampMakeUp_ = { 1.0f, 1.0f };
+    }
 }
 
 double strev_f::reverbTime(double hz, float fs, float rs, float rt60)
@@ -290,6 +301,14 @@ void strev_f::setrt60(float seconds)
 {
     rt60_ = seconds > 0.0f ? seconds : 0.0f;
     deriveDecay();
+}
+
+void strev_f::setfreeze(bool frozen)
+{
+    if (frozen == frozen_)
+        return;
+    frozen_ = frozen;
+    deriveLosses(glide_.current());
 }
 
 void strev_f::setdccutfreq(float hz)
@@ -376,6 +395,7 @@ strev_f::LoopGains::Values strev_f::gainsNow() const
     g[kDecayDiffusion2] = diffusion2_;
     g[kInputDiffusion1] = idiffusion1_;
     g[kInputDiffusion2] = idiffusion2_;
+    g[kDampBypass] = frozen_ ? 1.0f : 0.0f;
     std::copy(tapGain_[0].begin(), tapGain_[0].end(), g.begin() + kTapsL);
     std::copy(tapGain_[1].begin(), tapGain_[1].end(), g.begin() + kTapsR);
     return g;
@@ -642,8 +662,14 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
                 io.write(aL, at(Line::DelayAL), p, j, dModL - coefL[j] * vModL);
                 io.write(aR, at(Line::DelayAR), p, j, dModR - coefR[j] * vModR);
 
-                const float fL = gainAL * dampL.process(io(aL, at(Line::DelayAL), p, j));
-                const float fR = gainAR * dampR.process(io(aR, at(Line::DelayAR), p, j));
+                // The damping keeps its memory while frozen, so that it takes over again smoothly.
+                const float bypass = gain(kDampBypass, j);
+                const float aOutL = io(aL, at(Line::DelayAL), p, j);
+                const float aOutR = io(aR, at(Line::DelayAR), p, j);
+                const float dampedL = dampL.process(aOutL);
+                const float dampedR = dampR.process(aOutR);
+                const float fL = gainAL * (dampedL + bypass * (aOutL - dampedL));
+                const float fR = gainAR * (dampedR + bypass * (aOutR - dampedR));
                 const float dApL = lossApL * io(apL, at(Line::AllpassL), p, j);
                 const float dApR = lossApR * io(apR, at(Line::AllpassR), p, j);
                 const float vApL = fL - diff1 * dApL;

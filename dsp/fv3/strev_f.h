@@ -48,6 +48,12 @@ public:
     void processreplace(const float* inL, const float* inR, float* outL, float* outR, long n);
 
     void setrt60(float seconds);
+    // Frozen, the loop keeps what it rings with: its losses and its damping give way, over the
+    // loop gains' glide, to a decay too slow to hear (kFrozenRt60), while the output taps keep the
+    // weights of the set decay, so the tail holds at the level it had. Input still enters; the
+    // caller fades it out.
+    void setfreeze(bool frozen);
+    bool frozen() const { return frozen_; }
     // The reverberation time a tone at `hz` has in a tank set to this rate, room size and rt60: the
     // loop's loss, damping and make-up once round, spread over the loop's length. Needs no tank,
     // so an editor can draw the decay against frequency away from the audio thread.
@@ -108,6 +114,8 @@ private:
         kDecayDiffusion2,
         kInputDiffusion1,
         kInputDiffusion2,
+        // 0 runs the loop's damping low-pass, 1 passes around it.
+        kDampBypass,
         kTapsL,
         kTapsR = kTapsL + kOutputTaps,
         kGainSlots = kTapsR + kOutputTaps,
@@ -135,6 +143,7 @@ private:
     float rs_ = 1.0f;
 
     float rt60_ = 2.0f;
+    bool frozen_ = false;
     float dcCutHz_ = 10.0f;
     float idiffusion1_ = 0.75f;
     float idiffusion2_ = 0.625f;

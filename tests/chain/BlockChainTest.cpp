@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -207,6 +208,48 @@ TEST (BlockChain, ProcessingNeverAllocatesWhileEverythingIsAutomated)
     }
 }
 
+// The pre-delay synced to the host's tempo, read every block: a new tempo in every block, blocks
+// without one, new notes and blocks of 1 to 4096 samples, past the prepared size, allocate nothing.
+TEST (BlockChain, ProcessingNeverAllocatesWhateverTempoTheHostTells)
+{
+    class WaveringPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo position;
+            position.setBpm (bpm);
+            return position;
+        }
+
+        juce::Optional<double> bpm;
+    } playHead;
+
+    SolvanePlateAudioProcessor processor;
+    setPlainValue (processor, "preDelaySync", 1.0f);
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (48000.0, 512);
+
+    std::mt19937 generator (37);
+    std::uniform_real_distribution<double> tempo (20.0, 999.0);
+    std::uniform_int_distribution<int> blockSize (1, 4096), note (0, 14);
+    auto input = stereoNoise (4096, 0.5f, 41);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        playHead.bpm = block % 5 == 4 ? juce::Optional<double>() : juce::Optional<double> (tempo (generator));
+        if (block % 7 == 0)
+            setPlainValue (processor, "preDelayNote", (float) note (generator));
+
+        juce::AudioBuffer<float> audio (input.getArrayOfWritePointers(), 2, 0, blockSize (generator));
+        const ScopedAllocationCount allocations;
+        processor.processBlock (audio, midi);
+        ASSERT_EQ (allocations.allocations(), 0u) << "block " << block;
+    }
+    EXPECT_TRUE (allFinite (input));
+}
+
 TEST (BlockChain, TheWetPathRecoversWithinOneBlockFromNonFiniteInput)
 {
     SolvanePlateAudioProcessor processor;
@@ -315,4 +358,14 @@ TEST (BlockChain, ReportsATailThatCoversTheDecayAndPreDelay)
     setPlainValue (processor, "preDelay", 0.0f);
     EXPECT_GE (processor.getTailLengthSeconds(), 1.0);
     EXPECT_LT (processor.getTailLengthSeconds(), 2.0);
+
+    // Following the tempo, the pre-delay is the note's: a half note at 120 BPM, the tempo before
+    // any host tells one, is a second.
+    setPlainValue (processor, "preDelaySync", 1.0f);
+    setPlainValue (processor, "preDelayNote", 14.0f);
+    EXPECT_GE (processor.getTailLengthSeconds(), 2.0);
+    EXPECT_LT (processor.getTailLengthSeconds(), 3.0);
+
+    setPlainValue (processor, "freeze", 1.0f);
+    EXPECT_EQ (processor.getTailLengthSeconds(), std::numeric_limits<double>::infinity());
 }

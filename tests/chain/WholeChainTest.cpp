@@ -1,3 +1,4 @@
+#include "HostBlocks.h"
 #include "ParameterAccess.h"
 #include "SolvanePlateAudioProcessorProbe.h"
 #include "StageSpec.h"
@@ -302,36 +303,19 @@ TEST (WholeChain, ReplacingTheWholeSoundDuringPlaybackDoesNotClick)
             // A low tone keeps the wet signal smooth, so a step in it stands out.
             const int length = (int) (3.0 * sampleRate),
                       changeAt = (int) (2.0 * sampleRate) / hostBlockSize * hostBlockSize;
-            juce::AudioBuffer<float> audio (2, length);
-            for (int i = 0; i < length; ++i)
-                for (int channel = 0; channel < 2; ++channel)
-                    audio.setSample (
-                        channel, i,
-                        0.5f * std::sin (juce::MathConstants<float>::twoPi * 150.0f * (float) i / (float) sampleRate));
-
-            juce::MidiBuffer midi;
-            for (int start = 0; start < length; start += hostBlockSize)
-            {
-                if (start == changeAt)
-                    c.change (processor);
-                juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start,
-                                                juce::jmin (hostBlockSize, length - start));
-                processor.processBlock (block, midi);
-            }
+            const auto audio = playInBlocks (processor, heldTone (sampleRate, length, 150.0), hostBlockSize,
+                                             [&] (int start)
+                                             {
+                                                 if (start == changeAt)
+                                                     c.change (processor);
+                                             });
             EXPECT_EQ (plainValue (processor, "verbAlgo"), 5.0f) << "the change took place";
 
             // The left channel: the cut filters glide on the left and then take the settled design
             // on the right, which steps the right channel whenever a cut moves, preset or not.
-            const auto largestStep = [&audio] (int from, int to)
-            {
-                float largest = 0.0f;
-                for (int i = from + 1; i < to; ++i)
-                    largest = juce::jmax (largest, std::abs (audio.getSample (0, i) - audio.getSample (0, i - 1)));
-                return largest;
-            };
-            const auto before = largestStep (changeAt - (int) (0.3 * sampleRate), changeAt);
+            const auto before = largestStep (audio, 0, changeAt - (int) (0.3 * sampleRate), changeAt);
             // Up to where the new preset's reflections of the tone start to build its new tail.
-            const auto around = largestStep (changeAt, changeAt + (int) (0.03 * sampleRate));
+            const auto around = largestStep (audio, 0, changeAt, changeAt + (int) (0.03 * sampleRate));
             EXPECT_GT (before, 0.0f);
             EXPECT_LT (around, 2.0f * before) << "blocks of " << hostBlockSize;
         }

@@ -311,7 +311,7 @@ TEST (SolvanePlateDSP, OutOfRangeSettingsAreClampedWhenApplied)
     SolvanePlateDSP engine;
     engine.prepare (stageSpec (rate48k, 2));
     engine.settings.decay = 0.05f;
-    engine.settings.preDelay = 300.0f;
+    engine.settings.preDelay = 2400.0f;
     engine.settings.modRate = 0.02f;
     engine.applySettings();
 
@@ -322,7 +322,7 @@ TEST (SolvanePlateDSP, OutOfRangeSettingsAreClampedWhenApplied)
 
     const SolvanePlateDSPProbe probe (engine);
     EXPECT_EQ (probe.tank().decay(), reference.decay()) << "decay applied as 0.1 s";
-    EXPECT_EQ (probe.early().preDelaySamples(), 12000) << "pre-delay applied as 250 ms";
+    EXPECT_EQ (probe.early().preDelaySamples(), 96000) << "pre-delay applied as 2 s, a tempo-synced note's longest";
     EXPECT_EQ (probe.modRate().getTargetValue(), 0.05f);
 }
 

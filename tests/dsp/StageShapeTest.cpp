@@ -6,6 +6,7 @@
 #include "SolvanePlateDSP.h"
 #include "StageSpec.h"
 #include "StereoNoise.h"
+#include "WetGate.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,11 @@ void configure (AnalogWarmth<float>& warmth)
 void configure (FocusDucker& focus)
 {
     focus.setParameters (100.0f, 150.0f);
+}
+// Above the probe noise's loudest sample, so that the gate closes over it.
+void configure (WetGate& gate)
+{
+    gate.setParameters (true, -3.0f, 10.0f, 5.0f);
 }
 void configure (SolvanePlateDSP& engine)
 {
@@ -104,7 +110,7 @@ class StageShapeTest : public ::testing::Test
 {};
 
 using Stages = ::testing::Types<CutEQ<float, false>, CutEQ<float, true>, AirEQ<float>, AnalogWarmth<float>, FocusDucker,
-                                SolvanePlateDSP>;
+                                SolvanePlateDSP, WetGate>;
 TYPED_TEST_SUITE (StageShapeTest, Stages);
 } // namespace
 

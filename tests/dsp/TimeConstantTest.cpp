@@ -4,6 +4,7 @@
 #include "StageSpec.h"
 #include "StereoNoise.h"
 #include "dsp/PlateChain.h"
+#include "dsp/WetGate.h"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +455,31 @@ StepResponse duckingGainStep (double sampleRate)
     return { 1.0, gains.back(), std::move (gains) };
 }
 
+// The gate's gain on a wet signal of ones as it opens from closed: on a hit in the key, or on being
+// switched off.
+StepResponse gateOpening (double sampleRate, bool bySwitchingOff)
+{
+    WetGate gate;
+    gate.prepare (stageSpec (sampleRate, 1));
+    gate.setParameters (true, -40.0f, 10.0f, 5.0f);
+    const auto run = [&gate, sampleRate] (double seconds, float keyLevel)
+    {
+        const auto length = (int) (seconds * sampleRate);
+        juce::AudioBuffer<float> wet (1, length), key (1, length);
+        juce::FloatVectorOperations::fill (wet.getWritePointer (0), 1.0f, length);
+        juce::FloatVectorOperations::fill (key.getWritePointer (0), keyLevel, length);
+        gate.process (wet, key);
+        const auto* gains = wet.getReadPointer (0);
+        return std::vector<double> (gains, gains + length);
+    };
+
+    // Past its hold and release, it has closed.
+    run (0.05, 0.0f);
+    if (bySwitchingOff)
+        gate.setParameters (false, -40.0f, 10.0f, 5.0f);
+    return { 0.0, 1.0, run (0.02, bySwitchingOff ? 0.0f : 0.5f) };
+}
+
 // The air shelf's gain at half the rate, where a high shelf gives its full boost, sample by sample
 // as the amount jumps from 0 to 100 %.
 StepResponse airStep (double sampleRate)
@@ -599,6 +625,10 @@ TEST (TimeConstants, EverySmootherGlideFadeAndDetectorTakesItsTimeAtEveryRate)
           [] (double rate) { return detectorStep (rate, 150.0f, false); } },
         // A one-pole of fixed coefficient run once per sample of the host: 200 samples at any rate.
         { "focus gain smoothing", Shape::onePole, 0.0, 200.0, duckingGainStep },
+        { "gate opening on a hit", Shape::linearRamp, 0.001, 0.0,
+          [] (double rate) { return gateOpening (rate, false); } },
+        { "gate opening when switched off", Shape::linearRamp, 0.005, 0.0,
+          [] (double rate) { return gateOpening (rate, true); } },
         { "air shelf gain", Shape::linearRamp, 0.02, 0.0, airStep },
         // 0.02 x rate steps, one per sample at twice the rate.
         { "warmth drive", Shape::linearRamp, 0.01, 0.0, warmthStep },

@@ -344,3 +344,53 @@ TEST (DecayPicture, PicturesAtEverySize)
         window.release();
     }
 }
+
+// While Freeze holds the tail it never decays: the decay axis reads "∞" at its top and the decay
+// curve runs along that top from 50 Hz to 20 kHz. With Freeze off, the axis is in seconds again.
+// Leaves pictures of the front page with the frozen decay shown.
+TEST (DecayPicture, AFrozenTailIsEndlessAlongTheTopOfTheAxis)
+{
+    const juce::String infinity (juce::CharPointer_UTF8 ("\xe2\x88\x9e"));
+    // The white curve, two pixels wide at 100 %, is six image pixels wide as read here.
+    constexpr float curveTolerance = 6.0f, columnTolerance = 3.0f;
+
+    for (const auto percent : EditorUnderTest::windowPercents)
+    {
+        SCOPED_TRACE (juce::String (percent) + " %");
+        EditorUnderTest e (0, percent);
+        HeadlessWindow window (*e.editor);
+        const auto freezeSwitch = e.windowArea (e.button ("freeze")).getCentre();
+        auto& picture = e.decayPicture();
+
+        window.click (freezeSwitch);
+        ASSERT_FLOAT_EQ (e.plainValue ("freeze"), 1.0f);
+        dragUp (window, e.slider ("decay"), 10.0f);
+        EXPECT_EQ (picture.decayAxisTopText(), infinity);
+        for (const auto seconds : picture.decayCurve())
+            EXPECT_TRUE (std::isinf (seconds)) << seconds;
+        const auto image = pictureAsShown (e);
+        EditorUnderTest::writePicture (e.editor->createComponentSnapshot (e.editor->getLocalBounds()),
+                                       "editor-front-frozen-decay-" + juce::String (percent) + ".png");
+        window.release();
+
+        const auto axes = plotAxes (image);
+        ASSERT_EQ (axes.gridColumns.size(), 3u);
+        const auto decade = (axes.gridColumns[2] - axes.gridColumns[0]) / 2.0f;
+        const auto columnOf = [&] (double hz)
+        { return axes.gridColumns[0] + decade * (float) std::log10 (hz / 100.0); };
+        const auto curve =
+            decayCurveRows (image, (int) axes.gridColumns[1], { axes.top - (int) curveTolerance, axes.bottom });
+        ASSERT_FALSE (curve.empty());
+        EXPECT_NEAR ((float) curve.begin()->first, columnOf (DecayPicture::lowestHz), columnTolerance);
+        EXPECT_NEAR ((float) curve.rbegin()->first + 1.0f, columnOf (DecayPicture::highestHz), columnTolerance);
+        for (const auto& [column, row] : curve)
+            EXPECT_NEAR (row, (float) axes.top, curveTolerance) << "column " << column;
+
+        window.click (freezeSwitch);
+        dragUp (window, e.slider ("decay"), 10.0f);
+        EXPECT_TRUE (picture.decayAxisTopText().endsWith (" s")) << picture.decayAxisTopText();
+        for (const auto seconds : picture.decayCurve())
+            EXPECT_TRUE (std::isfinite (seconds)) << seconds;
+        window.release();
+    }
+}

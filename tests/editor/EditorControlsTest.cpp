@@ -233,14 +233,18 @@ TEST (EditorPresetBox, ListsThePresetsAndSelectsThemThroughVerbAlgo)
     EXPECT_EQ (box.getText(), "Vocal Plate L");
 }
 
-// Every control's label names the parameter the control is attached to.
+// Every control's label names the parameter the control is attached to; inside the GATE frame,
+// whose heading says the rest, it leaves out "Gate".
 TEST (EditorLabels, EachControlIsLabelledWithItsParametersName)
 {
     EditorUnderTest e;
     auto controls = EditorUnderTest::frontControls;
     controls.addArray (EditorUnderTest::advancedControls);
     for (const auto& id : controls)
-        EXPECT_EQ (e.label (id).getText(), e.parameter (id).getName (100)) << id;
+    {
+        const auto inGateFrame = id.startsWith ("gate");
+        EXPECT_EQ ((inGateFrame ? "Gate " : "") + e.label (id).getText(), e.parameter (id).getName (100)) << id;
+    }
 }
 
 namespace
@@ -303,7 +307,12 @@ TEST (EditorLabels, ShowTheirWholeTextClearOfEachOtherAtEverySize)
 
             std::vector<juce::Component*> shown { &e.pageButton() };
             if (page == 0)
+            {
                 shown.push_back (&e.presetBox());
+                shown.push_back (&e.noteMenu());
+            }
+            for (const auto& id : page == 0 ? EditorUnderTest::frontSwitches : EditorUnderTest::advancedSwitches)
+                shown.push_back (&e.button (id));
             for (const auto& id : ids)
             {
                 shown.push_back (&e.slider (id));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -186,4 +187,60 @@ TEST (EditorDrawing, ThePresetListsTextsStandOutFromTheirBackgrounds)
     };
     for (const auto& c : cases)
         EXPECT_GE (contrastRatio (c.text, c.under), 4.5) << c.what;
+}
+
+// A switch is filled white while its parameter is on and shows the page through it while off;
+// the note menu is white while Sync is on and faint while its note does nothing. Leaves pictures
+// of both pages with the new controls on.
+TEST (EditorDrawing, SwitchesLightWhileOnAndTheNoteMenuIsFaintWhileSyncIsOff)
+{
+    struct Case
+    {
+        int page;
+        std::vector<const char*> switches;
+        const char* pictureName;
+    };
+    const Case cases[] = {
+        { 0, { "freeze", "preDelaySync" }, "editor-front-switches-on-" },
+        { 1, { "gateOn" }, "editor-advanced-gate-on-" },
+    };
+
+    for (const auto percent : { 100, 200 })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.pictureName) + juce::String (percent));
+            EditorUnderTest e (c.page, percent);
+            const auto scale = (float) percent / 100.0f;
+            // Inside the outline at the middle of the left side, where no text or icon is drawn.
+            const auto insideLeftSide = [&e, scale] (const juce::Image& picture, const juce::Component& control)
+            {
+                const auto area = e.windowArea (control);
+                return picture.getPixelAt ((int) (area.getX() + 4.0f * scale), (int) area.getCentreY());
+            };
+            const auto snapshot = [&e] { return e.editor->createComponentSnapshot (e.editor->getLocalBounds()); };
+
+            const auto off = snapshot();
+            for (const auto* id : c.switches)
+                EXPECT_LT (insideLeftSide (off, e.button (id)).getBrightness(), 0.4f) << id << " off";
+            if (c.page == 0)
+            {
+                const auto faint = insideLeftSide (off, e.noteMenu()).getBrightness();
+                EXPECT_GT (faint, 0.3f) << "the note menu still shows";
+                EXPECT_LT (faint, 0.7f) << "the note menu is faint";
+            }
+
+            for (const auto* id : c.switches)
+                e.setPlainValue (id, 1.0f);
+            const auto on = snapshot();
+            for (const auto* id : c.switches)
+                EXPECT_TRUE (coloursMatch (insideLeftSide (on, e.button (id)), white)) << id << " on";
+            if (c.page == 0)
+            {
+                EXPECT_TRUE (coloursMatch (insideLeftSide (on, e.noteMenu()), white)) << "the note menu, Sync on";
+            }
+
+            EditorUnderTest::writePicture (on, c.pictureName + juce::String (percent) + ".png");
+        }
+    }
 }

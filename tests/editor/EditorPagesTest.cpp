@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -33,7 +36,13 @@ void expectPageShown (const EditorUnderTest& e, bool front, const std::string& c
         EXPECT_EQ (e.label (id).isVisible(), ! front) << id;
     }
 
+    for (const auto& id : EditorUnderTest::frontSwitches)
+        EXPECT_EQ (e.button (id).isVisible(), front) << id;
+    for (const auto& id : EditorUnderTest::advancedSwitches)
+        EXPECT_EQ (e.button (id).isVisible(), ! front) << id;
+
     EXPECT_EQ (e.presetBox().isVisible(), front);
+    EXPECT_EQ (e.noteMenu().isVisible(), front);
     EXPECT_TRUE (e.pageButton().isVisible());
     EXPECT_EQ (e.pageButton().getBounds(), front ? frontClickArea : advancedClickArea);
 }
@@ -167,6 +176,15 @@ TEST (EditorLayout, PlacesEveryControlAtHalfItsDesignRectangle)
         { "inputGain", { 95, 354, 145, 15 }, { 96, 373, 145, 16 } },
         { "mix", { 326, 354, 145, 15 }, { 327, 373, 145, 16 } },
         { "outputGain", { 558, 354, 145, 15 }, { 559, 373, 145, 16 } },
+        { "gateThreshold", { 230, 350, 130, 22 }, { 230, 372, 130, 16 } },
+        { "gateHold", { 400, 350, 130, 22 }, { 400, 372, 130, 16 } },
+        { "gateRelease", { 570, 350, 130, 22 }, { 570, 372, 130, 16 } },
+    };
+    // Under PreDelay and Decay, and in the GATE frame beside its heading.
+    const std::pair<const char*, juce::Rectangle<int>> switches[] = {
+        { "preDelaySync", { 222, 321, 48, 19 } },
+        { "freeze", { 370, 321, 60, 19 } },
+        { "gateOn", { 153, 350, 32, 22 } },
     };
 
     for (const auto percent : EditorUnderTest::windowPercents)
@@ -189,7 +207,10 @@ TEST (EditorLayout, PlacesEveryControlAtHalfItsDesignRectangle)
             expectAt (e.slider (c.id), c.control);
             expectAt (e.label (c.id), c.label);
         }
+        for (const auto& [id, at] : switches)
+            expectAt (e.button (id), at);
         expectAt (e.presetBox(), { 275, 94, 250, 40 });
+        expectAt (e.noteMenu(), { 274, 321, 60, 19 });
     }
 }
 
@@ -302,4 +323,135 @@ TEST (EditorPages, TheSizeMenuOffersFiveSizesAndResizes)
         EXPECT_FLOAT_EQ (e.processor.getEditorScale(), (float) c.width / 800.0f);
         EXPECT_TRUE (items()[(size_t) c.item].isTicked);
     }
+}
+
+namespace
+{
+// What a user works with on the page shown: every visible component laid over the picture but
+// the click area over the page's caption, which is the caption.
+std::vector<juce::Component*> controlsShown (const EditorUnderTest& e)
+{
+    std::vector<juce::Component*> shown;
+    for (auto* child : e.pageButton().getParentComponent()->getChildren())
+        if (child->isVisible() && child != &e.pageButton())
+            shown.push_back (child);
+    return shown;
+}
+
+// The brightest pixel of the page's picture, alone, under what a control draws on it: its bounds,
+// or the disc inside them for a knob. The page's lettering, frames and scale marks are near white;
+// the plate, the panels and the faint rules on them far darker.
+float brightestUnder (const juce::Image& picture, const juce::Component& control, float pictureScale)
+{
+    const auto area = control.getBounds().toFloat() * pictureScale;
+    const auto* slider = dynamic_cast<const juce::Slider*> (&control);
+    const auto round = slider != nullptr && slider->isRotary();
+    float brightest = 0.0f;
+    for (auto y = (int) area.getY(); y < (int) std::ceil (area.getBottom()); ++y)
+    {
+        for (auto x = (int) area.getX(); x < (int) std::ceil (area.getRight()); ++x)
+        {
+            const auto offset = juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f) - area.getCentre();
+            if (round && offset.getDistanceFromOrigin() > area.getWidth() / 2.0f)
+                continue;
+            brightest = std::max (brightest, picture.getPixelAt (x, y).getBrightness());
+        }
+    }
+    return brightest;
+}
+} // namespace
+
+// Every control of a page, the new switches, the note menu and the gate's sliders with the rest,
+// lies in the window, clear of every other, and on plain background: never over a caption, a
+// heading, a frame's outline or the decay scale, at any size.
+TEST (EditorLayout, EveryControlLiesClearOfTheOthersAndOfThePicturesLettering)
+{
+    constexpr float brightestBackground = 0.6f;
+
+    for (const int page : { 0, 1 })
+    {
+        for (const auto percent : EditorUnderTest::windowPercents)
+        {
+            SCOPED_TRACE ("page " + juce::String (page) + ", " + juce::String (percent) + " %");
+            EditorUnderTest e (page, percent);
+            const auto shown = controlsShown (e);
+            const auto isShown = [&shown] (const juce::Component& c)
+            { return std::find (shown.begin(), shown.end(), &c) != shown.end(); };
+            for (auto* id : { "preDelaySync", "freeze", "gateOn" })
+                EXPECT_EQ (isShown (e.button (id)), EditorUnderTest::pageOf (id) == page) << id;
+            EXPECT_EQ (isShown (e.noteMenu()), page == 0);
+            for (auto* id : { "gateThreshold", "gateHold", "gateRelease" })
+                EXPECT_EQ (isShown (e.slider (id)), page == 1) << id;
+
+            for (size_t i = 0; i < shown.size(); ++i)
+            {
+                const auto area = e.windowArea (*shown[i]);
+                EXPECT_TRUE (e.editor->getLocalBounds().toFloat().contains (area)) << shown[i]->getName();
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE (area.intersects (e.windowArea (*shown[j])))
+                        << shown[i]->getName() << " over " << shown[j]->getName();
+            }
+        }
+
+        EditorUnderTest e (page);
+        // The page as it paints itself under its controls, at the pictures' full resolution.
+        auto& content = *e.pageButton().getParentComponent();
+        constexpr float pictureScale = 2.0f;
+        juce::Image picture (juce::Image::ARGB, juce::roundToInt (pictureScale * (float) content.getWidth()),
+                             juce::roundToInt (pictureScale * (float) content.getHeight()), true);
+        {
+            juce::Graphics g (picture);
+            g.addTransform (juce::AffineTransform::scale (pictureScale));
+            content.paint (g);
+        }
+        for (const auto* control : controlsShown (e))
+            EXPECT_LT (brightestUnder (picture, *control, pictureScale), brightestBackground)
+                << "page " << page << ": " << control->getName() << " at " << control->getBounds().toString();
+    }
+}
+
+// The keyboard goes through a page's controls row by row from the top, each row from left to
+// right: the Sync switch, its note and Freeze after the labels of the knobs above them and before
+// the level sliders' labels; the gate's switch after the frames' labels and before its own
+// sliders' labels.
+TEST (EditorAccessibility, TabReachesTheNewControlsInTheOrderOfTheLayout)
+{
+    struct Case
+    {
+        int page;
+        std::vector<const char*> sequence; // "#id" for the label of a parameter's control
+    };
+    const Case cases[] = {
+        { 0, { "#colorWarmth", "preDelaySync", "preDelayNote", "freeze", "#inputGain" } },
+        { 1, { "#eqLoCut", "gateOn", "#gateThreshold", "#gateHold", "#gateRelease" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("page " + juce::String (c.page));
+        EditorUnderTest e (c.page);
+        HeadlessWindow window (*e.editor);
+        const auto find = [&e] (const juce::String& name) -> juce::Component*
+        {
+            if (name.startsWithChar ('#'))
+                return &e.label (name.substring (1));
+            if (name == "preDelayNote")
+                return &e.noteMenu();
+            return &e.button (name);
+        };
+
+        const auto traverser = e.editor->createKeyboardFocusTraverser();
+        for (size_t i = 1; i < c.sequence.size(); ++i)
+            EXPECT_EQ (traverser->getNextComponent (find (c.sequence[i - 1])), find (c.sequence[i]))
+                << c.sequence[i - 1] << " then " << c.sequence[i];
+    }
+
+    // The Tab key itself, through the switches and the note menu.
+    EditorUnderTest e;
+    HeadlessWindow window (*e.editor);
+    e.button ("preDelaySync").grabKeyboardFocus();
+    window.pressKey (juce::KeyPress::tabKey);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &e.noteMenu());
+    window.pressKey (juce::KeyPress::tabKey);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &e.button ("freeze"));
 }

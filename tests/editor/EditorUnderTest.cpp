@@ -50,14 +50,17 @@ const juce::StringArray EditorUnderTest::frontControls { "focusStrength", "focus
                                                          "diffusion",     "colorAir",      "colorWarmth", "inputGain",
                                                          "mix",           "outputGain" };
 
-const juce::StringArray EditorUnderTest::advancedControls { "roomSize",      "width",         "dampingHiFreq",
-                                                            "dampingHiMult", "dampingLoFreq", "dampingLoMult",
-                                                            "modRate",       "modDepth",      "eqHiCut",
-                                                            "eqLoCut" };
+const juce::StringArray EditorUnderTest::advancedControls {
+    "roomSize", "width",   "dampingHiFreq", "dampingHiMult", "dampingLoFreq", "dampingLoMult", "modRate",
+    "modDepth", "eqHiCut", "eqLoCut",       "gateThreshold", "gateHold",      "gateRelease"
+};
+
+const juce::StringArray EditorUnderTest::frontSwitches { "preDelaySync", "freeze" };
+const juce::StringArray EditorUnderTest::advancedSwitches { "gateOn" };
 
 int EditorUnderTest::pageOf (const juce::String& parameterID)
 {
-    return advancedControls.contains (parameterID) ? 1 : 0;
+    return advancedControls.contains (parameterID) || advancedSwitches.contains (parameterID) ? 1 : 0;
 }
 
 EditorUnderTest::EditorUnderTest (int storedPage, int storedPercent) : percent (storedPercent)
@@ -123,7 +126,13 @@ juce::Label& EditorUnderTest::label (const juce::String& parameterID) const
 
 juce::ComboBox& EditorUnderTest::presetBox() const
 {
-    return requireChild<juce::ComboBox> (*editor, "preset box", [] (juce::ComboBox&) { return true; });
+    return requireChild<PresetBox> (*editor, "preset box", [] (PresetBox&) { return true; });
+}
+
+juce::ComboBox& EditorUnderTest::noteMenu() const
+{
+    return requireChild<juce::ComboBox> (*editor, "note menu",
+                                         [] (juce::ComboBox& box) { return box.getName() == "preDelayNote"; });
 }
 
 juce::Button& EditorUnderTest::pageButton() const

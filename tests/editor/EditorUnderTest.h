@@ -35,16 +35,21 @@ public:
     juce::Slider& slider (const juce::String& parameterID) const;
     juce::Label& label (const juce::String& parameterID) const;
     juce::ComboBox& presetBox() const;
+    // The pre-delay's note, beside its Sync switch.
+    juce::ComboBox& noteMenu() const;
     juce::Button& pageButton() const;
-    // One of the buttons by its component name: "compareA", "compareB", "copySide", "presetMenu".
+    // One of the buttons by its component name: "compareA", "compareB", "copySide", "presetMenu",
+    // or a switch by its parameter's ID.
     juce::Button& button (const juce::String& name) const;
     DecayPicture& decayPicture() const;
 
     // Leaves a picture of the editor in the build's test folder, for anyone to look at.
     static void writePicture (const juce::Image&, const juce::String& fileName);
 
-    // The parameters with a control on each page, and the page a parameter's control is on.
+    // The parameters with a slider or knob on each page, those with a switch, and the page a
+    // parameter's control is on.
     static const juce::StringArray frontControls, advancedControls;
+    static const juce::StringArray frontSwitches, advancedSwitches;
     static int pageOf (const juce::String& parameterID);
 
     const int percent;

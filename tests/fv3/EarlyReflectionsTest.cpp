@@ -69,7 +69,10 @@ TEST(EarlyReflections, PreDelayAndCrossDelayInSamples)
         { 48000.0f, 10.0f, 480, 9 },
         { 44100.0f, 250.0f, 11025, 8 },
         { 96000.0f, 20.0f, 1920, 19 },
-        { 48000.0f, 400.0f, 12000, 9 },
+        { 48000.0f, 400.0f, 19200, 9 },
+        { 44100.0f, 2000.0f, 88200, 8 },
+        { 96000.0f, 2000.0f, 192000, 19 },
+        { 48000.0f, 2500.0f, 96000, 9 },
         { 48000.0f, -3.0f, 0, 9 },
     };
     for (const Case& c : cases) {
@@ -124,6 +127,7 @@ TEST(EarlyReflections, FirstArrivalsOfALeftImpulse)
         { {}, 206 },
         { { 10.0f }, 686 },
         { { 250.0f }, 12206 },
+        { { 2000.0f }, 96206 },
         { { 10.0f, 0.0f }, 206 },
     };
     for (const Case& c : cases) {

@@ -10,7 +10,7 @@
 namespace
 {
 constexpr int blockSize = 256;
-constexpr int parameterCount = 34;
+constexpr int parameterCount = 41;
 
 class Lv2Parameters : public ::testing::Test
 {

@@ -9,11 +9,13 @@
 
 // Every parameter's ID, from which the LV2 wrapper builds the URI that hosts automate it by.
 constexpr const char* parameterIds[] = {
-    "verbAlgo",    "focusStrength", "focusRecovery", "preDelay",      "decay",         "diffusion",     "colorAir",
-    "colorWarmth", "roomSize",      "width",         "dampingHiFreq", "dampingHiMult", "dampingLoFreq", "dampingLoMult",
-    "modRate",     "modDepth",      "eqHiCut",       "eqLoCut",       "earlySend",     "earlyLvl",      "lateLvl",
-    "inHiCut",     "inLoCut",       "inputGain",     "mix",           "outputGain",    "pageNum",       "inDamp",
-    "tankDamp",    "outDamp",       "dcCut",         "spinDiff",      "spinLim",       "wander",
+    "verbAlgo",      "focusStrength", "focusRecovery", "preDelay", "decay",         "diffusion",
+    "colorAir",      "colorWarmth",   "roomSize",      "width",    "dampingHiFreq", "dampingHiMult",
+    "dampingLoFreq", "dampingLoMult", "modRate",       "modDepth", "eqHiCut",       "eqLoCut",
+    "earlySend",     "earlyLvl",      "lateLvl",       "inHiCut",  "inLoCut",       "inputGain",
+    "mix",           "outputGain",    "pageNum",       "inDamp",   "tankDamp",      "outDamp",
+    "dcCut",         "spinDiff",      "spinLim",       "wander",   "freeze",        "preDelaySync",
+    "preDelayNote",  "gateOn",        "gateThreshold", "gateHold", "gateRelease",
 };
 
 // LV2 hosts automate with plain values, which the plug-in clamps to each parameter's range: here

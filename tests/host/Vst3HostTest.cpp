@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -64,10 +66,13 @@ TEST_F (Vst3Host, InstanceListsItsParametersInOrder)
     ASSERT_NE (instance, nullptr);
 
     const char* expectedNames[] = {
-        "Algorithm",   "Strength", "Recovery", "PreDelay",  "Decay",     "Diffuse", "Air",     "Warmth", "Space Size",
-        "Space Width", "Freq",     "Mult",     "Freq",      "Mult",      "Rate",    "Depth",   "HiCut",  "LoCut",
-        "ER Send",     "ER Lvl",   "Late Lvl", "In Hi-Cut", "In Lo-Cut", "IN",      "MIX",     "OUT",    "Page",
-        "_i_0001",     "_i_0002",  "_i_0003",  "_i_0004",   "_i_0005",   "_i_0006", "_i_0007",
+        "Algorithm",     "Strength", "Recovery",       "PreDelay",    "Decay",        "Diffuse",
+        "Air",           "Warmth",   "Space Size",     "Space Width", "Freq",         "Mult",
+        "Freq",          "Mult",     "Rate",           "Depth",       "HiCut",        "LoCut",
+        "ER Send",       "ER Lvl",   "Late Lvl",       "In Hi-Cut",   "In Lo-Cut",    "IN",
+        "MIX",           "OUT",      "Page",           "_i_0001",     "_i_0002",      "_i_0003",
+        "_i_0004",       "_i_0005",  "_i_0006",        "_i_0007",     "Freeze",       "PreDelay Sync",
+        "PreDelay Note", "Gate",     "Gate Threshold", "Gate Hold",   "Gate Release",
     };
 
     // The VST3 wrapper adds a bypass parameter of its own after ours, then the program choice
@@ -156,4 +161,52 @@ TEST_F (Vst3Host, HostShowsValuesWithTheirUnits)
     EXPECT_EQ (parameters[16]->getText (11000.0f / 19000.0f, 100), "12.0 kHz");
     EXPECT_EQ (parameters[24]->getText (0.3f, 100), "30 %");
     EXPECT_NEAR (parameters[16]->getValueForText ("12k"), 11000.0f / 19000.0f, 1.0e-6f);
+}
+
+// Frozen in a host, the tail holds for a minute at the level it had while the host keeps playing
+// into it, the host is told the tail never ends, and let go it ends again.
+TEST_F (Vst3Host, FreezeHoldsTheTailAndTellsTheHostItNeverEnds)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 4096;
+    instance->prepareToPlay (rate, blockSize);
+    auto* freeze = instance->getParameters()[34];
+    ASSERT_EQ (freeze->getName (100), "Freeze");
+
+    juce::Random random (11);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<double> secondLevels;
+    double sum = 0.0;
+    int samplesSummed = 0;
+    for (int block = 0; block < (int) (64.0 * rate) / blockSize; ++block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (channel, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+        if (block == 3)
+            freeze->setValueNotifyingHost (1.0f);
+        instance->processBlock (buffer, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+            sum += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+        if ((samplesSummed += blockSize) >= (int) rate)
+        {
+            secondLevels.push_back (10.0 * std::log10 (sum / samplesSummed + 1.0e-30));
+            sum = 0.0;
+            samplesSummed = 0;
+        }
+    }
+
+    EXPECT_EQ (instance->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    ASSERT_GE (secondLevels.size(), 61u) << "a minute after the freeze";
+    for (size_t second = 2; second < secondLevels.size(); ++second)
+        EXPECT_NEAR (secondLevels[second], secondLevels[1], 1.0) << "second " << second;
+
+    freeze->setValueNotifyingHost (0.0f);
+    buffer.clear();
+    instance->processBlock (buffer, midi);
+    EXPECT_LT (instance->getTailLengthSeconds(), 10.0);
 }

@@ -36,6 +36,13 @@ Fields settingsOf (SolvanePlateAudioProcessor& processor)
         { "chain.warmthPercent", c.warmthPercent },
         { "chain.wetWeight", c.wetWeight },
         { "chain.outputGain", c.outputGain },
+        { "chain.freeze", c.freeze ? 1.0f : 0.0f },
+        { "chain.preDelaySync", c.preDelaySync ? 1.0f : 0.0f },
+        { "chain.preDelayBeats", c.preDelayBeats },
+        { "chain.gateOn", c.gateOn ? 1.0f : 0.0f },
+        { "chain.gateThresholdDb", c.gateThresholdDb },
+        { "chain.gateHoldMs", c.gateHoldMs },
+        { "chain.gateReleaseMs", c.gateReleaseMs },
         // The filters by their place in the chain, not by the parameter the plug-in maps to them.
         { "cut.inHiCut", probe.inHiCutFilter().cutoff().getCurrentValue() },
         { "cut.inLoCut", probe.inLoCutFilter().cutoff().getCurrentValue() },
@@ -83,7 +90,8 @@ struct Plumbing
 
 // Every parameter in host order. The preset choice drives nothing directly: it loads the preset,
 // whose values then drive their own settings. The page and the seven internal parameters drive
-// nothing; the engine's settings of the same names come from the presets alone.
+// nothing; the engine's settings of the same names come from the presets alone. A switch's
+// setting reads 1 when on.
 const Plumbing plumbing[] = {
     { "verbAlgo", 8, {} },
     { "focusStrength", 45, { { "chain.focusStrengthPercent" } } },
@@ -119,6 +127,15 @@ const Plumbing plumbing[] = {
     { "spinDiff", 0.35f, {} },
     { "spinLim", 6.5f, {} },
     { "wander", 0.75f, {} },
+    { "freeze", 1, { { "chain.freeze" } } },
+    // Following the tempo, the engine's pre-delay becomes a 1/16 note at 120 BPM, 125 ms.
+    { "preDelaySync", 1, { { "chain.preDelaySync" }, { "engine.preDelay", 125.0f } } },
+    // Item 8 is "1/8", half a quarter note.
+    { "preDelayNote", 8, { { "chain.preDelayBeats", 0.5f / 8.0f } } },
+    { "gateOn", 1, { { "chain.gateOn" } } },
+    { "gateThreshold", -55, { { "chain.gateThresholdDb" } } },
+    { "gateHold", 420, { { "chain.gateHoldMs" } } },
+    { "gateRelease", 130, { { "chain.gateReleaseMs" } } },
 };
 
 const Plumbing& plumbingOf (const std::string& id)

@@ -15,7 +15,7 @@ struct ParameterRow
 {
     const char* id;
     const char* name;
-    bool isChoice;
+    ParameterKind kind;
     float minimum;
     float maximum;
     float defaultValue;
@@ -23,42 +23,51 @@ struct ParameterRow
     bool isMeta;
 };
 
+using K = ParameterKind;
+
 // The host-visible parameter list, in host order.
 const ParameterRow expectedParameters[] = {
-    { "verbAlgo", "Algorithm", true, 0.0f, 26.0f, 0.0f, "", true },
-    { "focusStrength", "Strength", false, 0.0f, 100.0f, 0.0f, "%", false },
-    { "focusRecovery", "Recovery", false, 10.0f, 1200.0f, 150.0f, "ms", false },
-    { "preDelay", "PreDelay", false, 0.0f, 250.0f, 0.0f, "ms", false },
-    { "decay", "Decay", false, 0.1f, 12.0f, 1.5f, "s", false },
-    { "diffusion", "Diffuse", false, 0.0f, 100.0f, 60.0f, "%", false },
-    { "colorAir", "Air", false, 0.0f, 100.0f, 0.0f, "%", false },
-    { "colorWarmth", "Warmth", false, 0.0f, 100.0f, 0.0f, "%", false },
-    { "roomSize", "Space Size", false, 0.0f, 100.0f, 50.0f, "%", false },
-    { "width", "Space Width", false, 0.0f, 100.0f, 100.0f, "%", false },
-    { "dampingHiFreq", "Freq", false, 1000.0f, 20000.0f, 6000.0f, "Hz", false },
-    { "dampingHiMult", "Mult", false, 0.0f, 1.0f, 0.5f, "", false },
-    { "dampingLoFreq", "Freq", false, 20.0f, 1000.0f, 200.0f, "Hz", false },
-    { "dampingLoMult", "Mult", false, 0.0f, 1.0f, 0.3f, "", false },
-    { "modRate", "Rate", false, 0.02f, 5.0f, 0.2f, "Hz", false },
-    { "modDepth", "Depth", false, 0.0f, 100.0f, 40.0f, "%", false },
-    { "eqHiCut", "HiCut", false, 1000.0f, 20000.0f, 12000.0f, "Hz", false },
-    { "eqLoCut", "LoCut", false, 20.0f, 1000.0f, 100.0f, "Hz", false },
-    { "earlySend", "ER Send", false, 0.0f, 1.0f, 0.7f, "", false },
-    { "earlyLvl", "ER Lvl", false, 0.0f, 1.0f, 0.7f, "", false },
-    { "lateLvl", "Late Lvl", false, 0.0f, 1.0f, 0.9f, "", false },
-    { "inHiCut", "In Hi-Cut", false, 1000.0f, 20000.0f, 20000.0f, "Hz", false },
-    { "inLoCut", "In Lo-Cut", false, 20.0f, 1000.0f, 20.0f, "Hz", false },
-    { "inputGain", "IN", false, -24.0f, 24.0f, 0.0f, "dB", false },
-    { "mix", "MIX", false, 0.0f, 100.0f, 100.0f, "%", false },
-    { "outputGain", "OUT", false, -24.0f, 24.0f, 0.0f, "dB", false },
-    { "pageNum", "Page", true, 0.0f, 1.0f, 0.0f, "", true },
-    { "inDamp", "_i_0001", false, 0.0f, 1.0f, 1.0f, "", true },
-    { "tankDamp", "_i_0002", false, 0.0f, 1.0f, 1.0f, "", true },
-    { "outDamp", "_i_0003", false, 0.0f, 1.0f, 1.0f, "", true },
-    { "dcCut", "_i_0004", false, 5.0f, 200.0f, 5.0f, "", true },
-    { "spinDiff", "_i_0005", false, 0.0f, 0.5f, 0.1f, "", true },
-    { "spinLim", "_i_0006", false, 0.0f, 10.0f, 2.5f, "", true },
-    { "wander", "_i_0007", false, 0.0f, 1.0f, 0.0f, "", true },
+    { "verbAlgo", "Algorithm", K::choice, 0.0f, 26.0f, 0.0f, "", true },
+    { "focusStrength", "Strength", K::continuous, 0.0f, 100.0f, 0.0f, "%", false },
+    { "focusRecovery", "Recovery", K::continuous, 10.0f, 1200.0f, 150.0f, "ms", false },
+    { "preDelay", "PreDelay", K::continuous, 0.0f, 250.0f, 0.0f, "ms", false },
+    { "decay", "Decay", K::continuous, 0.1f, 12.0f, 1.5f, "s", false },
+    { "diffusion", "Diffuse", K::continuous, 0.0f, 100.0f, 60.0f, "%", false },
+    { "colorAir", "Air", K::continuous, 0.0f, 100.0f, 0.0f, "%", false },
+    { "colorWarmth", "Warmth", K::continuous, 0.0f, 100.0f, 0.0f, "%", false },
+    { "roomSize", "Space Size", K::continuous, 0.0f, 100.0f, 50.0f, "%", false },
+    { "width", "Space Width", K::continuous, 0.0f, 100.0f, 100.0f, "%", false },
+    { "dampingHiFreq", "Freq", K::continuous, 1000.0f, 20000.0f, 6000.0f, "Hz", false },
+    { "dampingHiMult", "Mult", K::continuous, 0.0f, 1.0f, 0.5f, "", false },
+    { "dampingLoFreq", "Freq", K::continuous, 20.0f, 1000.0f, 200.0f, "Hz", false },
+    { "dampingLoMult", "Mult", K::continuous, 0.0f, 1.0f, 0.3f, "", false },
+    { "modRate", "Rate", K::continuous, 0.02f, 5.0f, 0.2f, "Hz", false },
+    { "modDepth", "Depth", K::continuous, 0.0f, 100.0f, 40.0f, "%", false },
+    { "eqHiCut", "HiCut", K::continuous, 1000.0f, 20000.0f, 12000.0f, "Hz", false },
+    { "eqLoCut", "LoCut", K::continuous, 20.0f, 1000.0f, 100.0f, "Hz", false },
+    { "earlySend", "ER Send", K::continuous, 0.0f, 1.0f, 0.7f, "", false },
+    { "earlyLvl", "ER Lvl", K::continuous, 0.0f, 1.0f, 0.7f, "", false },
+    { "lateLvl", "Late Lvl", K::continuous, 0.0f, 1.0f, 0.9f, "", false },
+    { "inHiCut", "In Hi-Cut", K::continuous, 1000.0f, 20000.0f, 20000.0f, "Hz", false },
+    { "inLoCut", "In Lo-Cut", K::continuous, 20.0f, 1000.0f, 20.0f, "Hz", false },
+    { "inputGain", "IN", K::continuous, -24.0f, 24.0f, 0.0f, "dB", false },
+    { "mix", "MIX", K::continuous, 0.0f, 100.0f, 100.0f, "%", false },
+    { "outputGain", "OUT", K::continuous, -24.0f, 24.0f, 0.0f, "dB", false },
+    { "pageNum", "Page", K::choice, 0.0f, 1.0f, 0.0f, "", true },
+    { "inDamp", "_i_0001", K::continuous, 0.0f, 1.0f, 1.0f, "", true },
+    { "tankDamp", "_i_0002", K::continuous, 0.0f, 1.0f, 1.0f, "", true },
+    { "outDamp", "_i_0003", K::continuous, 0.0f, 1.0f, 1.0f, "", true },
+    { "dcCut", "_i_0004", K::continuous, 5.0f, 200.0f, 5.0f, "", true },
+    { "spinDiff", "_i_0005", K::continuous, 0.0f, 0.5f, 0.1f, "", true },
+    { "spinLim", "_i_0006", K::continuous, 0.0f, 10.0f, 2.5f, "", true },
+    { "wander", "_i_0007", K::continuous, 0.0f, 1.0f, 0.0f, "", true },
+    { "freeze", "Freeze", K::toggle, 0.0f, 1.0f, 0.0f, "", false },
+    { "preDelaySync", "PreDelay Sync", K::toggle, 0.0f, 1.0f, 0.0f, "", false },
+    { "preDelayNote", "PreDelay Note", K::choice, 0.0f, 14.0f, 5.0f, "", false },
+    { "gateOn", "Gate", K::toggle, 0.0f, 1.0f, 0.0f, "", false },
+    { "gateThreshold", "Gate Threshold", K::continuous, -80.0f, 0.0f, -40.0f, "dB", false },
+    { "gateHold", "Gate Hold", K::continuous, 10.0f, 1000.0f, 250.0f, "ms", false },
+    { "gateRelease", "Gate Release", K::continuous, 5.0f, 500.0f, 60.0f, "ms", false },
 };
 
 juce::String idOf (juce::AudioProcessorParameter* p)
@@ -116,7 +125,9 @@ TEST (ParameterSet, EachEnumeratorIndexesTheRowOfItsOwnId)
         ENUMERATOR (lateLvl),       ENUMERATOR (inHiCut),       ENUMERATOR (inLoCut),       ENUMERATOR (inputGain),
         ENUMERATOR (mix),           ENUMERATOR (outputGain),    ENUMERATOR (pageNum),       ENUMERATOR (inDamp),
         ENUMERATOR (tankDamp),      ENUMERATOR (outDamp),       ENUMERATOR (dcCut),         ENUMERATOR (spinDiff),
-        ENUMERATOR (spinLim),       ENUMERATOR (wander),
+        ENUMERATOR (spinLim),       ENUMERATOR (wander),        ENUMERATOR (freeze),        ENUMERATOR (preDelaySync),
+        ENUMERATOR (preDelayNote),  ENUMERATOR (gateOn),        ENUMERATOR (gateThreshold), ENUMERATOR (gateHold),
+        ENUMERATOR (gateRelease),
     };
 #undef ENUMERATOR
     ASSERT_LE ((int) std::size (enumerators), ParameterTable::count());
@@ -222,7 +233,8 @@ TEST (ParameterSet, EveryParameterIsListedInHostOrderWithItsRangeDefaultAndUnit)
         const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
         ASSERT_NE (withId, nullptr);
         EXPECT_EQ (withId->getParameterID(), expected.id);
-        EXPECT_EQ (withId->getVersionHint(), 1);
+        // The first 34 came with the first version, Freeze, the synced pre-delay and the gate later.
+        EXPECT_EQ (withId->getVersionHint(), index < 34 ? 1 : 2);
         EXPECT_EQ (parameter->getName (100), expected.name);
         EXPECT_EQ (parameter->getLabel(), expected.unit);
         EXPECT_EQ (parameter->isMetaParameter(), expected.isMeta);
@@ -236,11 +248,8 @@ TEST (ParameterSet, EveryParameterIsListedInHostOrderWithItsRangeDefaultAndUnit)
         EXPECT_FLOAT_EQ (range.end, expected.maximum);
         EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (parameter->getDefaultValue()), expected.defaultValue);
 
-        if (expected.isChoice)
-        {
-            EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (parameter), nullptr);
-        }
-        else
+        EXPECT_EQ (kindOf (*ranged), expected.kind);
+        if (expected.kind == ParameterKind::continuous)
         {
             ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (parameter), nullptr);
             EXPECT_EQ (range.interval, 0.0f);

@@ -20,8 +20,9 @@ using Bytes = std::vector<juce::uint8>;
 const char* const sortedIds[] = {
     "colorAir",      "colorWarmth", "dampingHiFreq", "dampingHiMult", "dampingLoFreq", "dampingLoMult", "dcCut",
     "decay",         "diffusion",   "earlyLvl",      "earlySend",     "eqHiCut",       "eqLoCut",       "focusRecovery",
-    "focusStrength", "inDamp",      "inHiCut",       "inLoCut",       "inputGain",     "lateLvl",       "mix",
-    "modDepth",      "modRate",     "outDamp",       "outputGain",    "pageNum",       "preDelay",      "roomSize",
+    "focusStrength", "freeze",      "gateHold",      "gateOn",        "gateRelease",   "gateThreshold", "inDamp",
+    "inHiCut",       "inLoCut",     "inputGain",     "lateLvl",       "mix",           "modDepth",      "modRate",
+    "outDamp",       "outputGain",  "pageNum",       "preDelay",      "preDelayNote",  "preDelaySync",  "roomSize",
     "spinDiff",      "spinLim",     "tankDamp",      "verbAlgo",      "wander",        "width",
 };
 constexpr int parameterCount = (int) std::size (sortedIds);
@@ -523,4 +524,39 @@ TEST (State, HostileBlobsNeitherCrashNorLeaveAParameterOutsideItsRange)
     restore (reference, valid);
     restore (source, valid);
     EXPECT_EQ (allPlainValues (source), allPlainValues (reference));
+}
+
+// A project saved before Freeze, the synced pre-delay and the gate existed holds none of them and
+// played without them: it opens with them at their defaults, whatever the instance had, while a
+// first-version parameter a state leaves out keeps its value as before.
+TEST (State, AProjectFromBeforeTheNewerParametersOpensWithThemAtTheirDefaults)
+{
+    SolvanePlateAudioProcessor saved;
+    setPlainValue (saved, "decay", 5.0f);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (save (saved).data(), (int) save (saved).size());
+    ASSERT_NE (xml, nullptr);
+    for (const auto* id :
+         { "freeze", "preDelaySync", "preDelayNote", "gateOn", "gateThreshold", "gateHold", "gateRelease", "mix" })
+        xml->removeChildElement (xml->getChildByAttribute ("id", id), true);
+    juce::MemoryBlock older;
+    juce::AudioProcessor::copyXmlToBinary (*xml, older);
+
+    SolvanePlateAudioProcessor reopened;
+    const std::map<juce::String, float> edited = { { "freeze", 1 },          { "preDelaySync", 1 },
+                                                   { "preDelayNote", 11 },   { "gateOn", 1 },
+                                                   { "gateThreshold", -20 }, { "gateHold", 800 },
+                                                   { "gateRelease", 300 },   { "mix", 42 } };
+    for (const auto& [id, value] : edited)
+        setPlainValue (reopened, id, value);
+    reopened.setStateInformation (older.getData(), (int) older.getSize());
+
+    EXPECT_EQ (plainValue (reopened, "decay"), 5.0f);
+    EXPECT_EQ (plainValue (reopened, "mix"), 42.0f) << "a first-version parameter the state lacks keeps its value";
+    for (const auto& [id, value] : edited)
+    {
+        if (id != "mix")
+        {
+            EXPECT_EQ (plainValue (reopened, id), ParameterTable::find (id)->defaultValue) << id;
+        }
+    }
 }

@@ -607,6 +607,67 @@ TEST_F (RenderToolTest, FirstEarlyReflectionArrivesWhereTheEngineDelaysIt)
     }
 }
 
+TEST_F (RenderToolTest, BpmIsTheTempoAPreDelaySyncedToANoteFollows)
+{
+    // As above, the first differing sample of two renders is the first reflection of the one with
+    // the shorter pre-delay: here the note, and the next longer one, at the same tempo. Without
+    // --bpm the tempo is 120 BPM.
+    constexpr double sampleRate = 48000;
+    struct Case
+    {
+        int noteIndex;
+        const char* note;
+        std::optional<double> bpm;
+        double expectedMs;
+    };
+    for (const auto& c : { Case { 8, "1/8", 150.0, 200 }, Case { 11, "1/4", 100.0, 600 },
+                           Case { 6, "1/8T", 20.0, 1000 }, Case { 5, "1/16", std::nullopt, 125 } })
+    {
+        SCOPED_TRACE (juce::String (c.note)
+                      + (c.bpm ? " at " + juce::String (*c.bpm) : juce::String (" without --bpm")));
+        const auto input = writeImpulse ("click.wav", sampleRate, false);
+        const auto render = [&] (int noteIndex, const juce::String& name)
+        {
+            auto arguments = juce::StringArray { input.getFullPathName(),
+                                                 "-o",
+                                                 file (name).getFullPathName(),
+                                                 "--format",
+                                                 "float32",
+                                                 "--tail",
+                                                 juce::String (c.expectedMs / 1000.0 + 0.1),
+                                                 "--set",
+                                                 "lateLvl=0",
+                                                 "--set",
+                                                 "roomSize=100",
+                                                 "--set",
+                                                 "preDelaySync=1",
+                                                 "--set",
+                                                 "preDelayNote=" + juce::String (noteIndex) };
+            if (c.bpm)
+                arguments.addArray ({ "--bpm", juce::String (*c.bpm) });
+            const auto result = runRenderer (arguments);
+            EXPECT_EQ (result.exitCode, 0) << result.output;
+            return readAudio (file (name));
+        };
+        const auto note = render (c.noteIndex, "note.wav");
+        const auto longerNote = render (c.noteIndex + 1, "longer.wav");
+        ASSERT_EQ (longerNote.samples.getNumSamples(), note.samples.getNumSamples());
+
+        fv3::earlyref_f reflections;
+        reflections.setSampleRate ((float) sampleRate);
+        long firstTap = reflections.tapDelay (0, 0);
+        for (int tap = 1; tap < fv3::earlyref_f::kTaps; ++tap)
+            firstTap = std::min (firstTap, reflections.tapDelay (0, tap));
+        const auto expected = impulseTime * sampleRate + c.expectedMs * sampleRate / 1000.0 + (double) firstTap;
+
+        const auto* left = note.samples.getReadPointer (0);
+        const auto* end = left + note.samples.getNumSamples();
+        const auto arrival = std::mismatch (left, end, longerNote.samples.getReadPointer (0)).first;
+        ASSERT_NE (arrival, end) << "the renders must differ";
+        EXPECT_NEAR ((double) (arrival - left), expected, 1.0);
+    }
+}
+
 TEST_F (RenderToolTest, ImpulseRingsOutOverTheTailItIsGiven)
 {
     constexpr double sampleRate = 48000;
@@ -794,6 +855,15 @@ TEST_F (RenderToolTest, ErrorsExitNonZeroWithOneLineAndLeaveNoFiles)
         { { in, "--tail", "200000000000000" }, "--tail expects a length in seconds from 0 to 600" },
         { { in, "--tail", "-1" }, "--tail expects a length in seconds from 0 to 600" },
         { { in, "--tail", "600.001" }, "--tail expects a length in seconds from 0 to 600" },
+        { { in, "-o", out, "--set", "freeze=1" },
+          "freeze=1 holds the tail forever; say how much of it to render with --tail" },
+        { { "--output-dir", folder.getFullPathName(), "--set", "freeze=1" }, "freeze=1 holds the tail forever" },
+        { { in, "--bpm", "19.99" }, "--bpm expects a tempo in beats per minute from 20 to 999" },
+        { { in, "--bpm", "999.01" }, "--bpm expects a tempo in beats per minute from 20 to 999" },
+        { { in, "--bpm", "-120" }, "--bpm expects a tempo in beats per minute from 20 to 999" },
+        { { in, "--bpm", "1.2e2" }, "--bpm expects a plain decimal number, not '1.2e2'" },
+        { { in, "--bpm", "fast" }, "--bpm expects a plain decimal number, not 'fast'" },
+        { { in, "--bpm" }, "--bpm needs a value" },
         { { in, "--format", "int16" }, "--format expects int24 or float32" },
         { { in, "--format", "float" }, "--format expects int24 or float32, not 'float'" },
         { { in, "--format=" }, "--format expects int24 or float32, not ''" },
@@ -896,6 +966,9 @@ TEST_F (RenderToolTest, EveryOptionTakesBothEndsOfItsRange)
         { { "--tail", "600" }, 600, false },
         { { "--block", "1", "--tail", "0" }, 0, false },
         { { "--block", "65536", "--tail", "0" }, 0, false },
+        { { "--set", "freeze=1", "--tail", "2" }, 2, false },
+        { { "--bpm", "20", "--set", "preDelaySync=1", "--tail", "0" }, 0, false },
+        { { "--bpm", "999", "--set", "preDelaySync=1", "--tail", "0" }, 0, false },
         { { "--preset", "0", "--tail", "0" }, 0, false },
         { { "--preset", "26", "--tail", "0" }, 0, false },
         { { "--preset", "CLASSIC PLATE S", "--tail", "0" }, 0, false },
