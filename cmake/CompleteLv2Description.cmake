@@ -29,7 +29,8 @@ function(complete_once file marker replacement done)
     file(WRITE "${file}" "${text}")
 endfunction()
 
-complete_once("${dsp_ttl_file}" "\ta lv2:Plugin ;\n"
-              "\ta lv2:ReverbPlugin, lv2:Plugin ;\n\tdoap:license <${LICENSE_URI}> ;\n" "lv2:ReverbPlugin")
+complete_once("${dsp_ttl_file}" "\ta lv2:Plugin, doap:Project ;\n"
+              "\ta lv2:ReverbPlugin, lv2:Plugin, doap:Project ;\n\tdoap:license <${LICENSE_URI}> ;\n"
+              "lv2:ReverbPlugin")
 complete_once("${manifest_file}" "\ta pset:Preset ;\n"
               "\ta pset:Preset ;\n\trdfs:comment \"Factory preset\" ;\n" "rdfs:comment")

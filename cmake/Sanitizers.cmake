@@ -47,10 +47,8 @@ endif()
 function(solvane_arrange_sanitized_targets)
     set(excluded SolvanePlate_VST3 SolvanePlate_LV2 SolvanePlate_Standalone SolvanePlate_AU SolvanePlate_AAX
                  juce_lv2_helper juce_vst3_helper)
-    # Under AddressSanitizer the tool tests run the renderer on every input format.
-    if(NOT SOLVANE_SANITIZER STREQUAL "address")
-        list(APPEND excluded solvane-render)
-    endif()
+    # solvane-render is built under both: the tool tests run it, under AddressSanitizer on every
+    # input format, under ThreadSanitizer on many files at once.
     foreach(target IN LISTS excluded)
         if(TARGET ${target})
             set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL TRUE)

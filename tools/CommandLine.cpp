@@ -77,9 +77,7 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
         }
         if (optionsEnded || ! option.startsWithChar ('-') || option == "-")
         {
-            if (options.input.isNotEmpty())
-                fail ("only one input file can be rendered at a time");
-            options.input = absolutePath (option);
+            options.inputs.push_back (absolutePath (option));
             continue;
         }
 
@@ -94,6 +92,11 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
         {
             takesNoValue (option);
             (option == "--list" ? options.list : options.help) = true;
+        }
+        else if (option == "--version")
+        {
+            takesNoValue (option);
+            options.version = true;
         }
         else if (option == "-o" || option == "--output")
         {
@@ -156,6 +159,14 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
                       + juce::String (maxTempoBpm));
             options.tempoBpm = value;
         }
+        else if (option == "-j" || option == "--jobs")
+        {
+            const auto value = parseNumber (option, valueFor (option));
+            if (value != std::floor (value) || value < 1 || value > maxJobs)
+                fail (option + " expects a whole number of files to render at once, from 1 to "
+                      + juce::String (maxJobs));
+            options.jobs = (int) value;
+        }
         else if (option == "--format")
         {
             const auto format = valueFor (option);
@@ -176,22 +187,28 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
         fail ("--preset and --preset-file both choose the sound to start from; give one of them");
     if (options.presetLevels && options.preset.isEmpty() && options.presetFile.isEmpty())
         fail ("--preset-levels takes MIX, IN and OUT from a user preset; choose one with --preset or --preset-file");
+    // Every input would be written to that one file, each over the last.
+    if (options.output.isNotEmpty() && options.inputs.size() > 1)
+        fail ("-o names the output of a single input; for " + juce::String ((int) options.inputs.size())
+              + " inputs use --output-dir, where each is written as NAME-plate.wav");
 
     return options;
 }
 
 juce::String CommandLine::usage()
 {
-    return "Usage: solvane-render [INPUT] [options]\n"
-           "       solvane-render [options] -- INPUT\n"
+    return "Usage: solvane-render [INPUT...] [options]\n"
+           "       solvane-render [options] -- INPUT...\n"
            "\n"
            "Runs Solvane Plate Reverb offline over a WAV, AIFF or FLAC file (mono or stereo, 8 to\n"
-           "768 kHz, at the file's own sample rate) and writes a stereo WAV. Without INPUT it renders\n"
-           "a built-in demo phrase and writes both the dry and the reverberated file, or, with\n"
-           "--save-preset, only saves the preset.\n"
+           "768 kHz, at the file's own sample rate) and writes a stereo WAV. Several inputs are\n"
+           "rendered with the same settings, a few at once, and a failed one does not stop the others.\n"
+           "Without INPUT it renders a built-in demo phrase and writes both the dry and the\n"
+           "reverberated file, or, with --save-preset, only saves the preset.\n"
            "\n"
            "Options:\n"
-           "  -o, --output PATH        output file (default: INPUT-plate.wav beside the input)\n"
+           "  -o, --output PATH        output file of a single input (default: INPUT-plate.wav beside\n"
+           "                           the input)\n"
            "  --output-dir DIR         folder for default-named output (created if missing)\n"
            "  --preset NAME|INDEX      factory preset by name (any case) or index, else a user preset\n"
            "                           by name, exact case first (see --list)\n"
@@ -207,8 +224,10 @@ juce::String CommandLine::usage()
            "  --bpm N                  the host's tempo, 20 to 999 beats per minute, which a pre-delay\n"
            "                           synced to a note follows (default 120)\n"
            "  --format int24|float32   output sample format (default int24)\n"
+           "  -j, --jobs N             files rendered at once, 1 to 1024 (default: one per core)\n"
            "  --list                   list the factory and user presets and the parameters, then exit\n"
            "  -h, --help               show this help\n"
-           "  --                       end of the options: what follows is the input file, even\n"
-           "                           a name that starts with -\n";
+           "  --version                show the version\n"
+           "  --                       end of the options: what follows are input files, even\n"
+           "                           names that start with -\n";
 }

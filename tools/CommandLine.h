@@ -15,4 +15,5 @@ public:
     static constexpr int maxBlockSize = 65536;
     static constexpr double maxTailSeconds = 600.0;
     static constexpr double minTempoBpm = 20.0, maxTempoBpm = 999.0;
+    static constexpr int maxJobs = 1024;
 };

@@ -5,6 +5,9 @@
 // Every failure reaches the user as a single line, "solvane-render: error: MESSAGE", so the
 // messages are built from these.
 
+// The name every line the program reports on its own starts with.
+inline constexpr const char* programName = "solvane-render";
+
 // Throws std::runtime_error carrying the message in UTF-8; read what() back with
 // juce::String::fromUTF8, as juce::String (const char*) would take each byte for a character.
 [[noreturn]] void fail (const juce::String& message);

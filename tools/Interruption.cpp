@@ -1,12 +1,16 @@
 #include "Interruption.h"
 
+#include <atomic>
 #include <csignal>
 #include <signal.h>
 #include <vector>
 
 namespace
 {
-volatile std::sig_atomic_t signalled = 0; // the first signal caught
+// The first signal caught. Atomic rather than a volatile sig_atomic_t: the handler runs on
+// whichever thread the system picks, and every worker of a batch polls the flag.
+std::atomic<int> signalled { 0 };
+static_assert (std::atomic<int>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
 
 // The handler has C linkage, as sigaction expects, and with it a name outside this file: it is
 // declared before it is defined, as every such function is.
@@ -14,8 +18,8 @@ extern "C" void onSignal (int signalNumber);
 
 extern "C" void onSignal (int signalNumber)
 {
-    if (signalled == 0)
-        signalled = signalNumber;
+    int none = 0;
+    signalled.compare_exchange_strong (none, signalNumber);
 }
 
 // The asynchronous signals whose default action ends the process. Faults such as SIGSEGV are left

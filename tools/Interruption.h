@@ -1,8 +1,9 @@
 #pragma once
 
 // Turns every signal that would end the program (Ctrl-C, SIGTERM, a lost terminal, a closed pipe,
-// an expired timer, the user signals …) into a flag the render loop polls, so that an interrupted
-// render still unwinds and removes its temporary file instead of leaving it behind.
+// an expired timer, the user signals …) into a flag the render loops poll, on every thread, so
+// that each interrupted render still unwinds and removes its temporary file instead of leaving it
+// behind.
 class Interruption
 {
 public:

@@ -51,7 +51,8 @@ void OfflineRenderer::settle (double sampleRate, const juce::String& outputPath)
 }
 
 float OfflineRenderer::render (const juce::String& inputPath, const juce::String& outputPath,
-                               RenderOptions::SampleFormat format, std::optional<double> tailSeconds)
+                               RenderOptions::SampleFormat format, std::optional<double> tailSeconds,
+                               const Progress& tell)
 {
     const InputFile input (inputPath);
     auto& reader = input.reader();
@@ -75,7 +76,7 @@ float OfflineRenderer::render (const juce::String& inputPath, const juce::String
     const auto totalFrames = inputFrames + tailFrames;
 
     ProgressBar progress (stderr, juce::File (inputPath).getFileName(),
-                          ProgressBar::isTerminal (stderr)
+                          tell == nullptr && ProgressBar::isTerminal (stderr)
                               && (double) inputFrames >= progressThresholdSeconds * sampleRate);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -107,7 +108,10 @@ float OfflineRenderer::render (const juce::String& inputPath, const juce::String
         processor.processBlock (buffer, midi);
         peak = juce::jmax (peak, buffer.getMagnitude (0, numSamples));
         writer.write (buffer, numSamples);
-        progress.update ((double) (position + numSamples) / (double) totalFrames);
+        const auto done = (double) (position + numSamples) / (double) totalFrames;
+        progress.update (done);
+        if (tell != nullptr)
+            tell (done);
     }
 
     writer.commit();

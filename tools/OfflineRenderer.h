@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 
 // Runs a configured processor over an audio file the way a host plays it back, block by block at
@@ -17,12 +18,16 @@ public:
     // The processor is left without a play head, as it was found.
     ~OfflineRenderer();
 
-    // Takes absolute paths and returns the output's peak magnitude. Throws std::runtime_error;
-    // the output file is replaced only when the render is complete.
-    float render (const juce::String& input, const juce::String& output, RenderOptions::SampleFormat,
-                  std::optional<double> tailSeconds);
+    // Told after each block how much of the render is done, from 0 to 1.
+    using Progress = std::function<void (double fraction)>;
 
-    // Inputs at least this long show a progress bar when stderr is a terminal.
+    // Takes absolute paths and returns the output's peak magnitude. Throws std::runtime_error;
+    // the output file is replaced only when the render is complete. Without a Progress to tell,
+    // it shows its own progress bar.
+    float render (const juce::String& input, const juce::String& output, RenderOptions::SampleFormat,
+                  std::optional<double> tailSeconds, const Progress& = {});
+
+    // Inputs at least this long show the progress bar when stderr is a terminal.
     static constexpr double progressThresholdSeconds = 5.0;
 
 private:

@@ -28,14 +28,21 @@ void ProgressBar::update (double fraction)
         return;
 
     const auto percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
-    if (percent == shownPercent)
+    if (percent == shownPercent && ! labelChanged)
         return;
     shownPercent = percent;
+    labelChanged = false;
 
     const auto filled = percent * barWidth / 100;
     const auto bar = juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", barWidth - filled);
     std::fprintf (stream, "\r[%s] %3d%%  %s", bar.toRawUTF8(), percent, label.toRawUTF8());
     std::fflush (stream);
+}
+
+void ProgressBar::setLabel (const juce::String& text)
+{
+    labelChanged = labelChanged || text != label;
+    label = text;
 }
 
 void ProgressBar::finish()

@@ -15,6 +15,8 @@ public:
     static bool isTerminal (std::FILE* stream);
 
     void update (double fraction);
+    // Shown from the next update on, even when the percentage stays.
+    void setLabel (const juce::String&);
     void finish();
 
 private:
@@ -24,6 +26,7 @@ private:
     juce::String label;
     bool enabled;
     int shownPercent = -1;
+    bool labelChanged = false;
 
     JUCE_DECLARE_NON_COPYABLE (ProgressBar)
 };

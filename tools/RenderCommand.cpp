@@ -1,5 +1,6 @@
 #include "RenderCommand.h"
 
+#include "BatchRender.h"
 #include "CommandLine.h"
 #include "DemoPhrase.h"
 #include "Errors.h"
@@ -13,11 +14,10 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
-const char* const programName = "solvane-render";
-
 juce::String outputFolder (const RenderOptions& options, const juce::String& fallback)
 {
     if (options.outputDir.isEmpty())
@@ -38,6 +38,17 @@ juce::String withoutExtension (const juce::String& fileName)
                ? fileName.upToLastOccurrenceOf (".", false, false)
                : fileName;
 }
+
+juce::String folderOf (const juce::String& path)
+{
+    return path.upToLastOccurrenceOf ("/", false, false);
+}
+
+// The output's name without -o, in --output-dir or beside the input.
+juce::String defaultOutputName (const juce::String& input)
+{
+    return withoutExtension (input.fromLastOccurrenceOf ("/", false, false)) + "-plate.wav";
+}
 } // namespace
 
 RenderCommand::RenderCommand (std::ostream& o, std::ostream& e) : out (o), err (e) {}
@@ -52,22 +63,30 @@ int RenderCommand::run (const juce::StringArray& arguments)
         {
             print (CommandLine::usage());
         }
+        else if (options.version)
+        {
+            print (juce::String (programName) + " " + SOLVANE_VERSION + "\n");
+        }
         else if (options.list)
         {
             SolvanePlateAudioProcessor processor;
             print (ProcessorSettings (processor).describe());
         }
-        else if (options.input.isEmpty() && options.savePreset.isNotEmpty())
+        else if (options.inputs.empty() && options.savePreset.isNotEmpty())
         {
             savePresetOnly (options);
         }
-        else if (options.input.isEmpty())
+        else if (options.inputs.empty())
         {
             renderDemo (options);
         }
-        else
+        else if (options.inputs.size() == 1)
         {
             renderFile (options);
+        }
+        else if (! renderBatch (options))
+        {
+            return 1;
         }
         return 0;
     }
@@ -90,15 +109,15 @@ void RenderCommand::print (const juce::String& text)
 
 void RenderCommand::renderFile (const RenderOptions& options)
 {
+    const auto& input = options.inputs.front();
     auto output = options.output;
     if (output.isEmpty())
-        output = outputFolder (options, options.input.upToLastOccurrenceOf ("/", false, false)) + "/"
-                 + withoutExtension (options.input.fromLastOccurrenceOf ("/", false, false)) + "-plate.wav";
+        output = outputFolder (options, folderOf (input)) + "/" + defaultOutputName (input);
 
     SolvanePlateAudioProcessor processor;
     configure (processor, options);
     refuseEndlessTail (processor, options);
-    render (processor, options.input, output, options);
+    render (processor, input, output, options);
     print (output + "\n");
 
     // After the render, so that a mistake in the input or the output leaves no preset behind.
@@ -107,6 +126,54 @@ void RenderCommand::renderFile (const RenderOptions& options)
         ProcessorSettings (processor).savePreset (options.savePreset);
         print (options.savePreset + "\n");
     }
+}
+
+bool RenderCommand::renderBatch (const RenderOptions& options)
+{
+    // Checked once, before any file is touched, rather than failing every file for the same reason.
+    SolvanePlateAudioProcessor checked;
+    configure (checked, options);
+    refuseEndlessTail (checked, options);
+
+    std::vector<BatchRender::Item> items;
+    for (const auto& input : options.inputs)
+        items.push_back ({ input, (options.outputDir.isNotEmpty() ? options.outputDir : folderOf (input)) + "/"
+                                      + defaultOutputName (input) });
+    BatchRender batch (std::move (items),
+                       options.jobs.value_or ((int) std::max (1u, std::thread::hardware_concurrency())));
+    batch.refuseCollisions();
+    // Created only now, so that a batch refused for its names leaves no folder behind.
+    outputFolder (options, {});
+
+    // Each file gets a processor of its own, set up as a single render sets up its one, so that
+    // it renders the same bits whichever worker renders it, and whatever else runs beside it.
+    const auto allRendered = batch.run (
+        [&options] (const BatchRender::Item& item, const OfflineRenderer::Progress& progress)
+        {
+            SolvanePlateAudioProcessor processor;
+            configure (processor, options);
+            const auto peak = OfflineRenderer (processor, options.blockSize, options.tempoBpm)
+                                  .render (item.input, item.output, options.format, options.tailSeconds, progress);
+            return clippingWarning (peak, options);
+        },
+        err);
+
+    for (const auto& output : batch.rendered())
+        print (output + "\n");
+
+    // Saved only once the renders have succeeded, as after a single one.
+    if (options.savePreset.isNotEmpty())
+    {
+        if (! allRendered)
+        {
+            err << programName << ": " << escapeControlCharacters (quoted (options.savePreset))
+                << " was not saved, since not every file was rendered" << std::endl;
+            return false;
+        }
+        ProcessorSettings (checked).savePreset (options.savePreset);
+        print (options.savePreset + "\n");
+    }
+    return allRendered;
 }
 
 void RenderCommand::savePresetOnly (const RenderOptions& options)
@@ -151,10 +218,17 @@ void RenderCommand::render (SolvanePlateAudioProcessor& processor, const juce::S
     const auto peak = OfflineRenderer (processor, options.blockSize, options.tempoBpm)
                           .render (input, output, options.format, options.tailSeconds);
 
-    if (options.format == RenderOptions::SampleFormat::int24 && peak > 1.0f)
-        err << programName << ": warning: the output peaks at +"
-            << juce::String (juce::Decibels::gainToDecibels (peak), 1) << " dBFS and was clipped;"
-            << " use --format float32 or lower outputGain" << std::endl;
+    const auto warning = clippingWarning (peak, options);
+    if (warning.isNotEmpty())
+        err << programName << ": warning: " << warning << std::endl;
+}
+
+juce::String RenderCommand::clippingWarning (float peak, const RenderOptions& options)
+{
+    if (options.format != RenderOptions::SampleFormat::int24 || peak <= 1.0f)
+        return {};
+    return "the output peaks at +" + juce::String (juce::Decibels::gainToDecibels (peak), 1)
+           + " dBFS and was clipped; use --format float32 or lower outputGain";
 }
 
 void RenderCommand::refuseEndlessTail (const SolvanePlateAudioProcessor& processor, const RenderOptions& options)

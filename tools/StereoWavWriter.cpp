@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,12 +15,13 @@ StereoWavWriter::StereoWavWriter (const OutputTarget& outputTarget, double sampl
     : target (outputTarget)
 {
     const auto name = target.path.fromLastOccurrenceOf ("/", false, false);
+    // Not juce::Random's shared generator, which writers working side by side would race on.
+    std::random_device random;
     int descriptor = -1;
     for (int attempt = 0; descriptor < 0; ++attempt)
     {
         // O_EXCL: a name that appeared meanwhile, even as a link planted there, is never written through.
-        temporary.path = target.folder + "/." + name + "."
-                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".partial";
+        temporary.path = target.folder + "/." + name + "." + juce::String::toHexString ((int) random()) + ".partial";
         descriptor = open (temporary.path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && (errno != EEXIST || attempt == 100))
         {

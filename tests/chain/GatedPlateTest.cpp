@@ -1,11 +1,11 @@
 #include "HostBlocks.h"
 #include "ParameterAccess.h"
+#include "SnareHits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,49 +15,9 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr double firstHitSeconds = 0.1, hitEverySeconds = 0.5, hitSeconds = 0.03;
 constexpr int numHits = 4;
 constexpr float thresholdDb = -40.0f, holdMs = 200.0f, releaseMs = 60.0f;
-
-int samplesIn (double seconds)
-{
-    return (int) std::lround (seconds * sampleRate);
-}
-
-int hitStart (int hit)
-{
-    return samplesIn (firstHitSeconds + hit * hitEverySeconds);
-}
-
-// A snare-like hit: noise from -6 dBFS falling 30 dB over 30 ms, then cut, the same on both sides as
-// from a snare's track.
-juce::AudioBuffer<float> snareHits (int hits, double seconds)
-{
-    juce::AudioBuffer<float> audio (2, samplesIn (seconds));
-    audio.clear();
-    std::mt19937 generator (17);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    const int length = samplesIn (hitSeconds);
-    for (int hit = 0; hit < hits; ++hit)
-        for (int i = 0; i < length; ++i)
-        {
-            const auto x = 0.5f * std::pow (10.0f, -1.5f * (float) i / (float) length) * noise (generator);
-            audio.setSample (0, hitStart (hit) + i, x);
-            audio.setSample (1, hitStart (hit) + i, x);
-        }
-    return audio;
-}
-
-// The hit's last sample loud enough to hold the gate open: the hold counts from there.
-int lastAboveThreshold (const juce::AudioBuffer<float>& audio, int hit)
-{
-    const float threshold = juce::Decibels::decibelsToGain (thresholdDb);
-    int last = hitStart (hit);
-    for (int i = hitStart (hit); i < hitStart (hit) + samplesIn (hitSeconds); ++i)
-        if (std::abs (audio.getSample (0, i)) >= threshold)
-            last = i;
-    return last;
-}
+const SnareHits snare (sampleRate);
 
 using BeforeBlock = std::function<void (SolvanePlateAudioProcessor&, int start)>;
 
@@ -128,7 +88,7 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 // clicks. Both sides, at the block sizes hosts use.
 TEST (GatedPlate, SnareHitsThroughALargePlateCloseCleanlyAfterHoldAndRelease)
 {
-    const auto hits = snareHits (numHits, firstHitSeconds + numHits * hitEverySeconds);
+    const auto hits = snare.play (numHits, SnareHits::firstHitSeconds + numHits * SnareHits::hitEverySeconds);
     for (const int blockSize : { 64, 256, 1024 })
     {
         const auto gated = render (true, hits, blockSize);
@@ -136,14 +96,15 @@ TEST (GatedPlate, SnareHitsThroughALargePlateCloseCleanlyAfterHoldAndRelease)
         for (int hit = 0; hit < numHits; ++hit)
         {
             SCOPED_TRACE ("blocks of " + std::to_string (blockSize) + ", hit " + std::to_string (hit));
-            const int start = hitStart (hit), next = hitStart (hit + 1);
-            const int holdEnds = lastAboveThreshold (hits, hit) + samplesIn (0.001 * holdMs);
-            const int closedBy = holdEnds + samplesIn (0.001 * releaseMs);
+            const int start = snare.start (hit), next = snare.start (hit + 1);
+            const int holdEnds = snare.lastAbove (hits, hit, thresholdDb) + snare.samplesIn (0.001 * holdMs);
+            const int closedBy = holdEnds + snare.samplesIn (0.001 * releaseMs);
 
             for (const int channel : { 0, 1 })
             {
                 // From where the 1 ms opening is over.
-                EXPECT_EQ (largestDifference (gated, ungated, channel, start + samplesIn (0.0015), holdEnds), 0.0f)
+                EXPECT_EQ (largestDifference (gated, ungated, channel, start + snare.samplesIn (0.0015), holdEnds),
+                           0.0f)
                     << "channel " << channel << ": the held reverb is untouched";
 
                 const auto afterTheHit = gated.getMagnitude (channel, start, holdEnds - start);
@@ -153,8 +114,9 @@ TEST (GatedPlate, SnareHitsThroughALargePlateCloseCleanlyAfterHoldAndRelease)
                 EXPECT_GT (ungated.getMagnitude (channel, closedBy, next - closedBy), 0.1f * afterTheHit)
                     << "channel " << channel << ": ungated, the tail rings on";
             }
-            expectNoClick (gated, ungated, start - samplesIn (0.002), start + samplesIn (0.005), "opening");
-            expectNoClick (gated, ungated, holdEnds - samplesIn (0.002), closedBy + samplesIn (0.002), "closing");
+            expectNoClick (gated, ungated, start - snare.samplesIn (0.002), start + snare.samplesIn (0.005), "opening");
+            expectNoClick (gated, ungated, holdEnds - snare.samplesIn (0.002), closedBy + snare.samplesIn (0.002),
+                           "closing");
         }
     }
 }
@@ -164,11 +126,12 @@ TEST (GatedPlate, SnareHitsThroughALargePlateCloseCleanlyAfterHoldAndRelease)
 // exactly as if the gate had never been on. Neither switch clicks.
 TEST (GatedPlate, SwitchingTheGateDuringATailDoesNotClick)
 {
-    const auto hit = snareHits (1, 1.0);
+    const auto hit = snare.play (1, 1.0);
     for (const int blockSize : { 64, 256, 1024 })
     {
         SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
-        const int onAt = samplesIn (0.3) / blockSize * blockSize, offAt = samplesIn (0.8) / blockSize * blockSize;
+        const int onAt = snare.samplesIn (0.3) / blockSize * blockSize,
+                  offAt = snare.samplesIn (0.8) / blockSize * blockSize;
         const auto switched = render (false, hit, blockSize,
                                       [=] (SolvanePlateAudioProcessor& processor, int start)
                                       {
@@ -177,8 +140,9 @@ TEST (GatedPlate, SwitchingTheGateDuringATailDoesNotClick)
                                       });
         const auto ungated = render (false, hit, blockSize);
 
-        const int holdEnds = onAt + samplesIn (0.001 * holdMs), closedBy = holdEnds + samplesIn (0.001 * releaseMs);
-        const int reopenedBy = offAt + samplesIn (0.006);
+        const int holdEnds = onAt + snare.samplesIn (0.001 * holdMs),
+                  closedBy = holdEnds + snare.samplesIn (0.001 * releaseMs);
+        const int reopenedBy = offAt + snare.samplesIn (0.006);
         for (const int channel : { 0, 1 })
         {
             EXPECT_EQ (largestDifference (switched, ungated, channel, 0, holdEnds - 1), 0.0f)
@@ -189,8 +153,10 @@ TEST (GatedPlate, SwitchingTheGateDuringATailDoesNotClick)
             EXPECT_EQ (largestDifference (switched, ungated, channel, reopenedBy, switched.getNumSamples()), 0.0f)
                 << "channel " << channel << ": switched off, it is gone";
         }
-        expectNoClick (switched, ungated, onAt - samplesIn (0.002), onAt + samplesIn (0.005), "switching on");
-        expectNoClick (switched, ungated, holdEnds - samplesIn (0.002), closedBy + samplesIn (0.002), "closing");
-        expectNoClick (switched, ungated, offAt - samplesIn (0.002), reopenedBy, "switching off");
+        expectNoClick (switched, ungated, onAt - snare.samplesIn (0.002), onAt + snare.samplesIn (0.005),
+                       "switching on");
+        expectNoClick (switched, ungated, holdEnds - snare.samplesIn (0.002), closedBy + snare.samplesIn (0.002),
+                       "closing");
+        expectNoClick (switched, ungated, offAt - snare.samplesIn (0.002), reopenedBy, "switching off");
     }
 }

@@ -28,24 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "check-standalone-window: $*" >&2
-    for log in "$work"/*.log; do
-        [[ -s $log ]] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; } >&2
-    done
-    exit 1
-}
-
-# Polls a command for up to a given number of tries, a fifth of a second apart.
-retry() {
-    local tries=$1
-    shift
-    for ((i = 0; i < tries; i++)); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/check-script.sh"
 
 # Starts Xvfb on the first free display number from 90 up. Low numbers are left alone: a
 # program that finds no DISPLAY tries :0, and other tests running in parallel must not end

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginPaths.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -8,6 +10,7 @@
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
@@ -108,6 +111,19 @@ public:
         lv2_atom_forge_urid (&forge, parameter);
         lv2_atom_forge_key (&forge, patchValue);
         lv2_atom_forge_float (&forge, value);
+        lv2_atom_forge_pop (&forge, &objectFrame);
+    }
+
+    // A time:Position of a rolling transport at `bpm`, as hosts send when their transport moves.
+    void tellTransport (float bpm)
+    {
+        LV2_Atom_Forge_Frame objectFrame;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &objectFrame, 0, map (LV2_TIME__Position));
+        lv2_atom_forge_key (&forge, map (LV2_TIME__speed));
+        lv2_atom_forge_float (&forge, 1.0f);
+        lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerMinute));
+        lv2_atom_forge_float (&forge, bpm);
         lv2_atom_forge_pop (&forge, &objectFrame);
     }
 

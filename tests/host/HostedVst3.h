@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginPaths.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>

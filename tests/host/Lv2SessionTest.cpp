@@ -1,4 +1,5 @@
 #include "HostedLv2.h"
+#include "OlderProject.h"
 #include "SessionBesideTheParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -48,4 +49,39 @@ TEST (Lv2Session, TheComparisonAndTheUserPresetShownReopenWithTheSession)
     ASSERT_NE (savedAgain, nullptr);
     EXPECT_TRUE (savedAgain->isEquivalentTo (xml.get(), false)) << savedAgain->toString() << "\nrather than\n"
                                                                 << xml->toString();
+}
+
+// A session saved before Freeze, the synced pre-delay and the gate reopens with all of them at
+// their defaults, even in an instance where the user had changed every one of them.
+TEST (Lv2Session, AnOlderSessionReopensWithTheNewerControlsAtTheirDefaults)
+{
+    constexpr int blockSize = 512;
+    HostedLv2 fresh (48000.0, blockSize), instance (48000.0, blockSize);
+    ASSERT_TRUE (fresh.isLoaded()) << SOLVANE_LV2_BINARY;
+    ASSERT_TRUE (instance.isLoaded());
+
+    const auto freshXml = xmlOf (fresh.save());
+    ASSERT_NE (freshXml, nullptr);
+    auto older = xmlOf (fresh.save());
+    removeNewerParameters (*older);
+
+    for (const auto& [id, value] : { std::pair { "freeze", 1.0f },
+                                     { "preDelaySync", 1.0f },
+                                     { "preDelayNote", 11.0f },
+                                     { "gateOn", 1.0f },
+                                     { "gateThreshold", -20.0f },
+                                     { "gateHold", 800.0f },
+                                     { "gateRelease", 300.0f } })
+        instance.setParameter (instance.map (std::string (SOLVANE_LV2_URI) + ":" + id), value);
+    instance.run (blockSize);
+    const auto edited = xmlOf (instance.save());
+    for (const auto* id : newerParameterIds)
+        ASSERT_NE (storedValueOf (*edited, id), storedValueOf (*freshXml, id)) << id << " changed by the user";
+
+    ASSERT_EQ (instance.restore (storedFrom (*older)), LV2_STATE_SUCCESS);
+    instance.run (blockSize);
+    const auto reopened = xmlOf (instance.save());
+    ASSERT_NE (reopened, nullptr);
+    for (const auto* id : newerParameterIds)
+        EXPECT_EQ (storedValueOf (*reopened, id), storedValueOf (*freshXml, id)) << id;
 }

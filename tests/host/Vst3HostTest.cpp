@@ -1,3 +1,5 @@
+#include "PluginPaths.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "HostedVst3.h"
+#include "OlderProject.h"
 #include "SessionBesideTheParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -212,4 +213,45 @@ TEST_F (Vst3State, TheHostsProgramAndTheAlgorithmAgree)
         settle (*target);
         EXPECT_EQ (target->getCurrentProgram(), 20) << (target == instance.get() ? "same instance" : "new instance");
     }
+}
+
+// A project saved before Freeze, the synced pre-delay and the gate reopens with all of them at
+// their defaults, even in an instance where the user had changed every one of them.
+TEST_F (Vst3State, AnOlderProjectReopensWithTheNewerControlsAtTheirDefaults)
+{
+    auto fresh = createHostedVst3 (48000.0, 512);
+    auto instance = createHostedVst3 (48000.0, 512);
+    ASSERT_NE (fresh, nullptr) << SOLVANE_VST3_BUNDLE;
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    const auto ownState = [] (juce::AudioPluginInstance& plugin)
+    {
+        Steinberg::MemoryStream stream;
+        componentOf (plugin).getState (&stream);
+        return juce::AudioProcessor::getXmlFromBinary (stream.getData(), (int) stream.getSize());
+    };
+    const auto freshXml = ownState (*fresh);
+    ASSERT_NE (freshXml, nullptr);
+
+    for (auto* parameter : instance->getParameters())
+        if (parameter->getParameterIndex() >= 34)
+            parameter->setValueNotifyingHost (0.9f);
+    settle (*instance);
+    const auto edited = ownState (*instance);
+    for (const auto* id : newerParameterIds)
+        ASSERT_NE (storedValueOf (*edited, id), storedValueOf (*freshXml, id)) << id << " changed by the user";
+
+    auto older = ownState (*fresh);
+    removeNewerParameters (*older);
+    juce::MemoryBlock olderState;
+    juce::AudioProcessor::copyXmlToBinary (*older, olderState);
+    Steinberg::MemoryStream olderStream (olderState.getData(), (Steinberg::TSize) olderState.getSize());
+    ASSERT_EQ (componentOf (*instance).setState (&olderStream), Steinberg::kResultOk);
+    settle (*instance);
+
+    const auto reopened = ownState (*instance);
+    ASSERT_NE (reopened, nullptr);
+    for (const auto* id : newerParameterIds)
+        EXPECT_EQ (storedValueOf (*reopened, id), storedValueOf (*freshXml, id)) << id;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "SignalSteps.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -10,10 +11,3 @@
 // `beforeBlock` with each block's first sample; returns what came out.
 juce::AudioBuffer<float> playInBlocks (SolvanePlateAudioProcessor&, juce::AudioBuffer<float> audio, int blockSize,
                                        const std::function<void (int start)>& beforeBlock = nullptr);
-
-// The largest difference between neighbouring samples of one channel from `from` up to `to`:
-// a click stands out from the steps of the sound around it.
-float largestStep (const juce::AudioBuffer<float>& audio, int channel, int from, int to);
-
-// A sine at `hz` and half of full scale on both channels: a held sound whose own steps are small.
-juce::AudioBuffer<float> heldTone (double sampleRate, int numSamples, double hz);

@@ -1705,6 +1705,236 @@ TEST_F (RenderToolTest, FailedWritesToStandardOutputAreErrors)
             << result.output;
     }
 }
+
+TEST_F (RenderToolTest, ABatchRendersEachFileBitForBitAsASingleRenderDoes)
+{
+    // Files of different lengths, channels, rates and containers: anything a worker carried from
+    // one file to the next, or shared with another worker, would show in the bits.
+    ASSERT_TRUE (file ("sub").createDirectory());
+    writeAudio (file ("mono.wav"), noise (1, 6000, 21), 44100, 24);
+    writeAudio (file ("stereo.flac"), noise (2, 9000, 22), 48000, 16);
+    writeAudio (file ("sub/low.aiff"), noise (2, 3000, 23), 22050, 24);
+    const juce::StringArray inputs { file ("mono.wav").getFullPathName(), file ("stereo.flac").getFullPathName(),
+                                     file ("sub/low.aiff").getFullPathName() };
+    const juce::StringArray outputNames { "mono-plate.wav", "stereo-plate.wav", "low-plate.wav" };
+    const auto batchFolder = file ("batch");
+    const auto preset = file ("batch.solvanepreset");
+
+    struct Case
+    {
+        const char* description;
+        juce::StringArray jobs;
+        juce::StringArray settings; // given to the batch and to each single render alike
+        bool besideTheInputs;       // without --output-dir
+    };
+    const Case cases[] = {
+        { "one at a time", { "-j", "1" }, { "--tail", "0.5", "--save-preset", preset.getFullPathName() }, false },
+        { "two at once, beside the inputs",
+          { "-j", "2" },
+          { "--format", "float32", "--preset", "Dark Plate L", "--block", "333" },
+          true },
+        { "more workers than files",
+          { "--jobs=8" },
+          { "--set", "preDelaySync=1", "--bpm", "97", "--set", "decay=0.8" },
+          false },
+        { "one per core", {}, { "--set", "mix=40", "--tail", "1" }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        ASSERT_TRUE (preset.deleteFile());
+        auto arguments = joined ({ inputs, c.jobs, c.settings });
+        if (! c.besideTheInputs)
+            arguments.addArray ({ "--output-dir", batchFolder.getFullPathName() });
+        const auto batch = runRenderer (arguments);
+        ASSERT_EQ (batch.exitCode, 0) << batch.output;
+        EXPECT_TRUE (batch.output.contains ("solvane-render: 3 files rendered\n")) << batch.output;
+        EXPECT_EQ (preset.existsAsFile(), c.settings.contains ("--save-preset"));
+
+        for (int i = 0; i < inputs.size(); ++i)
+        {
+            const auto single = file ("single.wav");
+            const auto result = runRenderer (joined ({ { inputs[i], "-o", single.getFullPathName() }, c.settings }));
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+
+            const auto rendered = c.besideTheInputs ? juce::File (inputs[i]).getSiblingFile (outputNames[i])
+                                                    : batchFolder.getChildFile (outputNames[i]);
+            SCOPED_TRACE (rendered.getFullPathName());
+            EXPECT_TRUE (batch.output.contains (rendered.getFullPathName() + "\n")) << batch.output;
+            EXPECT_TRUE (rendered.hasIdenticalContentTo (single));
+            ASSERT_TRUE (rendered.deleteFile());
+        }
+
+        // Nothing else written anywhere: no temporary file of any worker stays behind.
+        juce::StringArray left;
+        for (const auto& entry : folder.findChildFiles (juce::File::findFiles, true, "*"))
+            left.add (entry.getRelativePathFrom (folder));
+        left.sort (false);
+        const juce::StringArray expected { "mono.wav", "single.wav", "stereo.flac", "sub/low.aiff" };
+        left.removeString (preset.getFileName());
+        EXPECT_EQ (left, expected) << left.joinIntoString (", ");
+    }
+}
+
+TEST_F (RenderToolTest, AFileThatFailsLeavesTheOthersToFinishAndIsNamedInTheSummary)
+{
+    const auto input = [this] (const char* name) { return file (name).getFullPathName(); };
+    writeAudio (file ("first.wav"), noise (1, 4000, 24), 48000, 16);
+    writeAudio (file ("last.wav"), noise (2, 4000, 25), 48000, 16);
+    writeAudio (file ("blocked.wav"), noise (1, 100, 26), 48000, 16);
+    ASSERT_TRUE (file ("notes.wav").replaceWithText ("not audio"));
+    const auto outputs = file ("out");
+    ASSERT_TRUE (outputs.getChildFile ("blocked-plate.wav").createDirectory());
+    const auto preset = file ("batch.solvanepreset");
+    const auto existing = folderContents();
+
+    struct Failure
+    {
+        juce::String input;
+        juce::String reason;
+    };
+    const Failure failures[] = {
+        { input ("missing.wav"), "cannot read '" + input ("missing.wav") + "': no such file" },
+        { input ("notes.wav"), "cannot read '" + input ("notes.wav") + "': not a readable WAV, AIFF or FLAC file" },
+        { input ("blocked.wav"),
+          "cannot write '" + outputs.getChildFile ("blocked-plate.wav").getFullPathName() + "': it is a folder" },
+    };
+
+    const auto result = runRenderer ({ input ("first.wav"), failures[0].input, failures[1].input, failures[2].input,
+                                       input ("last.wav"), "--output-dir", outputs.getFullPathName(), "-j", "2",
+                                       "--tail", "0.2", "--save-preset", preset.getFullPathName() });
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.output.contains ("solvane-render: 2 of 5 files rendered, 3 failed:\n")) << result.output;
+    for (const auto& failure : failures)
+    {
+        SCOPED_TRACE (failure.input);
+        // A line as it fails, as stderr is not a terminal here, and again in the summary.
+        EXPECT_TRUE (result.output.contains ("] failed '" + failure.input + "': " + failure.reason + "\n"))
+            << result.output;
+        EXPECT_TRUE (result.output.contains ("\n  '" + failure.input + "': " + failure.reason + "\n")) << result.output;
+    }
+
+    for (const auto* name : { "first-plate.wav", "last-plate.wav" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_TRUE (result.output.contains ("as '" + outputs.getChildFile (name).getFullPathName() + "'\n"))
+            << result.output;
+        const auto rendered = readAudio (outputs.getChildFile (name));
+        EXPECT_EQ (rendered.samples.getNumChannels(), 2);
+        EXPECT_EQ (rendered.samples.getNumSamples(), 4000 + (int) std::ceil (0.2 * 48000));
+    }
+    EXPECT_EQ (outputs.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 3);
+
+    // As after a single render that fails, the preset is not saved.
+    EXPECT_TRUE (
+        result.output.contains ("'" + preset.getFullPathName() + "' was not saved, since not every file was rendered"))
+        << result.output;
+    EXPECT_EQ (folderContents(), existing);
+}
+
+TEST_F (RenderToolTest, ABatchThatCannotBeRenderedAsAskedIsRefusedBeforeAnythingIsWritten)
+{
+    ASSERT_TRUE (file ("sub").createDirectory());
+    for (const auto* name : { "a.wav", "a.flac", "sub/a.wav", "b.wav", "c.wav", "c-plate.wav" })
+        writeAudio (file (name), noise (1, 1000, 27), 48000, 16);
+    const auto path = [this] (const char* name) { return folder.getFullPathName() + "/" + name; };
+    const auto newFolder = path ("new");
+    const auto existing = folderContents();
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        juce::String message;
+    };
+    const Case cases[] = {
+        { { path ("a.wav"), path ("sub/a.wav"), "--output-dir", newFolder },
+          "'" + path ("a.wav") + "' and '" + path ("sub/a.wav") + "' would both be written to '" + newFolder
+              + "/a-plate.wav'; render one of them on its own with -o" },
+        { { path ("a.wav"), path ("b.wav"), path ("a.flac") },
+          "'" + path ("a.wav") + "' and '" + path ("a.flac") + "' would both be written to '" + path ("a-plate.wav") },
+        { { path ("b.wav"), path ("a.wav"), path ("b.wav") }, "would both be written to '" + path ("b-plate.wav") },
+        { { path ("a.wav"), path ("sub/../a.wav") }, "would both be written to '" + path ("sub/../a-plate.wav") },
+        { { path ("c.wav"), path ("c-plate.wav") },
+          "'" + path ("c.wav") + "' would be written to '" + path ("c-plate.wav") + "', which is the input '"
+              + path ("c-plate.wav") + "'; give another --output-dir" },
+        // Not there yet, it would still be read or not depending on which render came first.
+        { { path ("b-plate.wav"), path ("b.wav") },
+          "would be written to '" + path ("b-plate.wav") + "', which is the input" },
+        { { path ("a.wav"), path ("b.wav"), "-o", path ("out.wav") },
+          "-o names the output of a single input; for 2 inputs use --output-dir, where each is written as NAME-plate.wav" },
+        { { path ("a.wav"), path ("b.wav"), "-j", "0" },
+          "-j expects a whole number of files to render at once, from 1 to 1024" },
+        { { path ("a.wav"), path ("b.wav"), "-j", "-2" },
+          "-j expects a whole number of files to render at once, from 1 to 1024" },
+        { { path ("a.wav"), path ("b.wav"), "--jobs=2.5" },
+          "--jobs expects a whole number of files to render at once, from 1 to 1024" },
+        { { path ("a.wav"), path ("b.wav"), "--jobs", "1025" },
+          "--jobs expects a whole number of files to render at once, from 1 to 1024" },
+        { { path ("a.wav"), path ("b.wav"), "-j", "two" }, "-j expects a plain decimal number, not 'two'" },
+        { { path ("a.wav"), path ("b.wav"), "--jobs=" }, "--jobs expects a plain decimal number, not ''" },
+        { { path ("a.wav"), path ("b.wav"), "-j" }, "-j needs a value" },
+        // The settings are checked once for the whole batch.
+        { { path ("a.wav"), path ("b.wav"), "--set", "mix=101" }, "mix=101 is out of range" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        const auto result = runRenderer (c.arguments);
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.output.startsWith ("solvane-render: error: ")) << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_FALSE (result.output.trimEnd().containsChar ('\n')) << result.output;
+        EXPECT_EQ (folderContents(), existing);
+        EXPECT_TRUE (file ("sub").findChildFiles (juce::File::findFiles, false, "*-plate.wav").isEmpty());
+    }
+}
+
+TEST_F (RenderToolTest, VersionIsTheProjectVersion)
+{
+    const auto result = runRenderer ({ "--version" });
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.output, "solvane-render " SOLVANE_VERSION "\n");
+}
+
+TEST_F (RenderToolTest, SignalsDuringABatchLeaveNoFileFromAnyWorker)
+{
+    // Three long renders on two workers: two are under way when the signal comes, the third has
+    // not started. Each worker must remove its own temporary file.
+    juce::StringArray inputs, outputs;
+    for (const auto* name : { "one", "two", "three" })
+    {
+        writeAudio (file (juce::String (name) + ".wav"), noise (1, 48000, 28), 48000, 16);
+        inputs.add (file (juce::String (name) + ".wav").getFullPathName());
+        outputs.add (file (juce::String (name) + "-plate.wav").getFullPathName());
+    }
+    ASSERT_TRUE (juce::File (outputs[0]).replaceWithText ("an earlier render"));
+    const auto existing = folderContents();
+
+    for (const auto signalNumber : { SIGINT, SIGTERM })
+    {
+        SCOPED_TRACE (strsignal (signalNumber));
+        RendererProcess renderer (joined ({ inputs, { "-j", "2", "--tail", "600" } }));
+        ASSERT_TRUE (renderer.started());
+
+        const auto underWay = [this] { return folder.findChildFiles (juce::File::findFiles, false, ".*").size(); };
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+        while (underWay() < 2 && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (5);
+        ASSERT_EQ (underWay(), 2);
+
+        renderer.sendSignal (signalNumber);
+        const auto result = renderer.finish();
+        EXPECT_EQ (result.signal, signalNumber) << "exit status " << result.exitCode;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE (result.output.contains ("interrupted; '" + outputs[i] + "' was not written")) << result.output;
+        EXPECT_TRUE (result.output.contains ("0 of 3 files rendered, 2 failed, 1 not started after the interruption"))
+            << result.output;
+        EXPECT_EQ (juce::File (outputs[0]).loadFileAsString(), "an earlier render");
+        EXPECT_EQ (folderContents(), existing);
+    }
+}
 } // namespace
 
 // A render sounds settled from its first sample: as loud, second by second, as the same audio
