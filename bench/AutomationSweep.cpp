@@ -2,13 +2,32 @@
 
 #include <cmath>
 
-AutomationSweep::AutomationSweep (ProcessorUnderLoad& load)
-    : step (juce::MathConstants<float>::twoPi * (float) load.getBlockSize() / (float) load.getSampleRate())
+namespace
 {
+juce::StringArray everyParameterButPresetChoice (ProcessorUnderLoad& load)
+{
+    juce::StringArray ids;
     for (auto* parameter : load.plugin().getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
             ranged->getParameterID() != "verbAlgo")
-            automated.push_back (ranged);
+            ids.add (ranged->getParameterID());
+    return ids;
+}
+} // namespace
+
+AutomationSweep::AutomationSweep (ProcessorUnderLoad& load)
+    : AutomationSweep (load, everyParameterButPresetChoice (load))
+{}
+
+AutomationSweep::AutomationSweep (ProcessorUnderLoad& load, const juce::StringArray& parameterIds)
+    : step (juce::MathConstants<float>::twoPi * (float) load.getBlockSize() / (float) load.getSampleRate())
+{
+    for (const auto& id : parameterIds)
+    {
+        auto* parameter = load.plugin().valueTreeState.getParameter (id);
+        jassert (parameter != nullptr);
+        automated.push_back (parameter);
+    }
 }
 
 void AutomationSweep::advance()

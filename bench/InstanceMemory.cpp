@@ -18,6 +18,17 @@ std::ptrdiff_t InstanceMemory::addInstance (double sampleRate, int blockSize)
     return (std::ptrdiff_t) residentBytes() - (std::ptrdiff_t) before;
 }
 
+std::ptrdiff_t InstanceMemory::addPeerInstance (double sampleRate, int blockSize)
+{
+    const auto before = residentBytes();
+
+    auto instance = std::make_unique<PeerUnderLoad> (sampleRate, blockSize);
+    instance->warmUp (2.0);
+    peerInstances.push_back (std::move (instance));
+
+    return (std::ptrdiff_t) residentBytes() - (std::ptrdiff_t) before;
+}
+
 std::size_t InstanceMemory::residentBytes()
 {
     // The second field of statm is the resident set, in pages.

@@ -250,6 +250,11 @@ float* PeerPlate::getInput (int channel)
     return host->inputs[(size_t) channel].data();
 }
 
+const float* PeerPlate::getOutput (int channel) const
+{
+    return host->outputs[(size_t) channel].data();
+}
+
 void PeerPlate::run()
 {
     host->run();

@@ -21,6 +21,8 @@ public:
 
     // One block of the left (0) or right (1) input, to fill before each run.
     float* getInput (int channel);
+    // The left (0) or right (1) output of the last run.
+    const float* getOutput (int channel) const;
     void run();
 
 private:

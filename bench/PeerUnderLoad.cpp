@@ -1,5 +1,8 @@
 #include "PeerUnderLoad.h"
 
+#include <algorithm>
+#include <cmath>
+
 PeerUnderLoad::PeerUnderLoad (double rate, int size)
     : sampleRate (rate),
       blockSize (size),
@@ -15,8 +18,23 @@ void PeerUnderLoad::processBlock()
     peer->run();
 }
 
+void PeerUnderLoad::processSilentBlock()
+{
+    input.clear();
+    peer->run();
+}
+
 void PeerUnderLoad::warmUp (double seconds)
 {
     for (auto frames = (juce::int64) (seconds * sampleRate); frames > 0; frames -= blockSize)
         processBlock();
+}
+
+float PeerUnderLoad::outputPeak() const
+{
+    float peak = 0;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            peak = std::max (peak, std::abs (peer->getOutput (channel)[i]));
+    return peak;
 }

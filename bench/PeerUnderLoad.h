@@ -15,7 +15,11 @@ public:
     PeerUnderLoad (double sampleRate, int blockSize);
 
     void processBlock();
+    // A block of exact zeros, as a host sends once the track has stopped playing.
+    void processSilentBlock();
     void warmUp (double seconds);
+    // The largest magnitude in either channel of the last block's output.
+    float outputPeak() const;
 
 private:
     double sampleRate;

@@ -1,9 +1,11 @@
 // The whole processor as a host runs it: cost per stereo frame and realtime factor for every
-// factory preset, full warmth, full automation and a preset change in every block, at the common
-// sample rates and block sizes; next to them Debian's Dragonfly Plate LV2 at its defaults, run the
-// same way, and our cost relative to its, also timed block by block side by side. `solvane-bench
-// --memory` reports the memory one instance adds.
+// factory preset, full warmth, full automation, a preset change in every block and silence after
+// the tail has died, at the common sample rates and block sizes; next to them Debian's Dragonfly
+// Plate LV2 at its defaults, run the same way, and our cost relative to its, also timed block by
+// block side by side with each side's slowest blocks against the real-time budget. `solvane-bench
+// --memory` reports the memory one instance of each adds.
 #include "AutomationSweep.h"
+#include "BlockTimes.h"
 #include "InstanceMemory.h"
 #include "LoopingStereoNoise.h"
 #include "PeerRatioReporter.h"
@@ -22,7 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -36,6 +37,13 @@ constexpr double sampleRates[] = { 44100, 48000, 96000 };
 constexpr int blockSizes[] = { 64, 512 };
 constexpr double warmUpSeconds = 1.0;
 constexpr const char* peerCase = "peer:dragonfly_plate";
+constexpr const char* idleCase = "idle";
+// Noise long enough to reach every delay line, then silence long enough for the tail of the
+// default preset (1.5 s decay) to die far below -140 dBFS: a plug-in left on a stopped track.
+constexpr double idleNoiseSeconds = 2.0;
+constexpr double idleSilenceSeconds = 30.0;
+// Exact zeros at the output, which have no level in decibels.
+constexpr float silentOutputDb = -1000.0f;
 
 // Audio seconds per CPU second is the realtime factor; CPU seconds per frame, shown with an "n"
 // prefix, the cost per stereo frame in nanoseconds.
@@ -75,6 +83,34 @@ void runAutomation (benchmark::State& state, double sampleRate, int blockSize)
         sweep.advance();
         load.processBlock();
     }
+    reportThroughput (state, load);
+}
+
+// Leaves the plug-in after the idle warm-up and returns the peak level, in dBFS, of its output
+// over one more second of silence: the tail the timed silent blocks start from.
+template <typename Load>
+float settleIntoSilence (Load& load, double sampleRate, int blockSize)
+{
+    load.warmUp (idleNoiseSeconds);
+    for (auto frames = (juce::int64) (idleSilenceSeconds * sampleRate); frames > 0; frames -= blockSize)
+        load.processSilentBlock();
+
+    float peak = 0;
+    for (auto frames = (juce::int64) sampleRate; frames > 0; frames -= blockSize)
+    {
+        load.processSilentBlock();
+        peak = std::max (peak, load.outputPeak());
+    }
+    return juce::Decibels::gainToDecibels (peak, silentOutputDb);
+}
+
+void runIdle (benchmark::State& state, double sampleRate, int blockSize)
+{
+    ProcessorUnderLoad load (sampleRate, blockSize);
+    state.counters["tail_dbfs"] = settleIntoSilence (load, sampleRate, blockSize);
+
+    for (auto _ : state)
+        load.processSilentBlock();
     reportThroughput (state, load);
 }
 
@@ -121,40 +157,82 @@ void runPeer (benchmark::State& state, double sampleRate, int blockSize)
     reportThroughput (state, sampleRate, blockSize);
 }
 
-enum class Headline
+// What our side of a side-by-side case does before each block; the peer stays at its defaults,
+// the fixed yardstick, and hears the same input.
+struct OurSide
 {
-    defaultPreset,
-    warmth100,
-    automation
+    enum class Sweep
+    {
+        nothing,
+        everything,
+        oneParameter
+    };
+
+    Sweep sweep = Sweep::nothing;
+    juce::String sweptParameter {}; // for Sweep::oneParameter
+    float warmth = 0;
+    bool silent = false;
 };
 
-// One of the headline cases and the peer, block by block in turn and each block timed on its own.
-// Each side's cost is the sum over the block positions of one second of audio of the fastest time
-// seen at that position, which leaves out what the machine did meanwhile (preemption, a neighbour's load): the
+// Each side's slow blocks as a host meets them: the median, 99th and 99.9th percentile block time
+// against the time the block lasts, and how far the 99.9th percentile stands above the median.
+void reportTailLatency (benchmark::State& state, const BlockTimes& times, const std::string& prefix, double budget)
+{
+    const auto median = times.quantile (0.5), p99 = times.quantile (0.99), p999 = times.quantile (0.999);
+    state.counters[prefix + PeerRatioReporter::medianBudgetCounter] = median / budget;
+    state.counters[prefix + PeerRatioReporter::p99BudgetCounter] = p99 / budget;
+    state.counters[prefix + PeerRatioReporter::p999BudgetCounter] = p999 / budget;
+    state.counters[prefix + PeerRatioReporter::p999OverMedianCounter] = p999 / median;
+}
+
+// Our side and the peer, block by block in turn and each block timed on its own. Each side's cost
+// is the sum over the block positions of one second of audio of the fastest time seen at that
+// position, which leaves out what the machine did meanwhile (preemption, a neighbour's load): the
 // ratio then holds still on a busy machine, where two cases run one after the other drift apart.
-void runSideBySide (benchmark::State& state, Headline headline, double sampleRate, int blockSize)
+// The tail latency counters take every block as it came, since a host's deadline counts those.
+void runSideBySide (benchmark::State& state, const OurSide& side, double sampleRate, int blockSize)
 {
     const auto peer = loadPeer (state, sampleRate, blockSize);
     if (peer == nullptr)
         return;
     ProcessorUnderLoad load (sampleRate, blockSize);
     load.set ("verbAlgo", 0.0f);
-    load.set ("colorWarmth", headline == Headline::warmth100 ? 100.0f : 0.0f);
+    load.set ("colorWarmth", side.warmth);
     std::optional<AutomationSweep> sweep;
-    if (headline == Headline::automation)
+    if (side.sweep == OurSide::Sweep::everything)
         sweep.emplace (load);
+    else if (side.sweep == OurSide::Sweep::oneParameter)
+        sweep.emplace (load, juce::StringArray { side.sweptParameter });
     const auto runOurBlock = [&]
     {
         if (sweep)
             sweep->advance();
-        load.processBlock();
+        if (side.silent)
+            load.processSilentBlock();
+        else
+            load.processBlock();
     };
-    load.warmUp (warmUpSeconds);
-    peer->warmUp (warmUpSeconds);
+    const auto runPeerBlock = [&]
+    {
+        if (side.silent)
+            peer->processSilentBlock();
+        else
+            peer->processBlock();
+    };
+    if (side.silent)
+    {
+        state.counters["ours_tail_dbfs"] = settleIntoSilence (load, sampleRate, blockSize);
+        state.counters["peer_tail_dbfs"] = settleIntoSilence (*peer, sampleRate, blockSize);
+    }
+    else
+    {
+        load.warmUp (warmUpSeconds);
+        peer->warmUp (warmUpSeconds);
+    }
 
     const auto positions = (size_t) std::ceil (sampleRate / blockSize);
-    std::vector<double> fastestOurs (positions, std::numeric_limits<double>::max());
-    std::vector<double> fastestPeer (positions, std::numeric_limits<double>::max());
+    BlockTimes oursTimes (positions, (size_t) state.max_iterations),
+        peerTimes (positions, (size_t) state.max_iterations);
     const auto timed = [] (auto&& run)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -170,29 +248,27 @@ void runSideBySide (benchmark::State& state, Headline headline, double sampleRat
         if (oursFirst)
         {
             ours = timed (runOurBlock);
-            theirs = timed ([&] { peer->processBlock(); });
+            theirs = timed (runPeerBlock);
         }
         else
         {
-            theirs = timed ([&] { peer->processBlock(); });
+            theirs = timed (runPeerBlock);
             ours = timed (runOurBlock);
         }
-        fastestOurs[position] = std::min (fastestOurs[position], ours);
-        fastestPeer[position] = std::min (fastestPeer[position], theirs);
+        oursTimes.add (position, ours);
+        peerTimes.add (position, theirs);
         position = (position + 1) % positions;
         oursFirst = ! oursFirst;
     }
 
-    double oursTotal = 0, peerTotal = 0;
-    for (size_t i = 0; i < positions; ++i)
-    {
-        oursTotal += fastestOurs[i];
-        peerTotal += fastestPeer[i];
-    }
+    const auto oursTotal = oursTimes.steadyTotal(), peerTotal = peerTimes.steadyTotal();
     const auto frames = (double) positions * blockSize;
     state.counters[PeerRatioReporter::sideBySideOursCounter] = oursTotal / frames;
     state.counters[PeerRatioReporter::sideBySidePeerCounter] = peerTotal / frames;
     state.counters[PeerRatioReporter::sideBySideRatioCounter] = oursTotal / peerTotal;
+    const auto budget = blockSize / sampleRate;
+    reportTailLatency (state, oursTimes, PeerRatioReporter::oursPrefix, budget);
+    reportTailLatency (state, peerTimes, PeerRatioReporter::peerPrefix, budget);
 }
 
 std::string caseName (const std::string& what, double sampleRate, int blockSize)
@@ -232,11 +308,27 @@ void registerAll()
                                   [] (benchmark::State& s) { runPreset (s, 0, 48000, 256, 100.0f); });
     benchmark::RegisterBenchmark ("automation/rate:48000/block:256",
                                   [] (benchmark::State& s) { runAutomation (s, 48000, 256); });
-    for (const auto& [name, headline] : { std::pair { "sideBySide:default", Headline::defaultPreset },
-                                          std::pair { "sideBySide:warmth100", Headline::warmth100 },
-                                          std::pair { "sideBySide:automation", Headline::automation } })
-        benchmark::RegisterBenchmark (caseName (name, 48000, 256).c_str(), [headline = headline] (benchmark::State& s)
-                                      { runSideBySide (s, headline, 48000, 256); });
+    benchmark::RegisterBenchmark (caseName (idleCase, 48000, 256).c_str(),
+                                  [] (benchmark::State& s) { runIdle (s, 48000, 256); });
+
+    using Sweep = OurSide::Sweep;
+    std::vector<std::pair<std::string, OurSide>> sideBySideCases {
+        { "sideBySide:default", {} },
+        { "sideBySide:warmth100", { Sweep::nothing, {}, 100.0f } },
+        { "sideBySide:automation", { Sweep::everything } },
+    };
+    for (const auto* parameter : { "mix", "decay", "roomSize", "eqHiCut" })
+        sideBySideCases.push_back (
+            { std::string ("sideBySide:automation:") + parameter, { Sweep::oneParameter, parameter } });
+    sideBySideCases.push_back ({ "sideBySide:idle", { Sweep::nothing, {}, 0.0f, true } });
+    for (const auto& [name, side] : sideBySideCases)
+        benchmark::RegisterBenchmark (caseName (name, 48000, 256).c_str(),
+                                      [side = side] (benchmark::State& s) { runSideBySide (s, side, 48000, 256); });
+    // The default preset's cost at other rates: some of its work grows with the sample rate and
+    // some does not, so the ratio at 48 kHz need not hold there.
+    for (const auto rate : { 44100.0, 96000.0, 192000.0 })
+        benchmark::RegisterBenchmark (caseName ("sideBySide:default", rate, 256).c_str(),
+                                      [=] (benchmark::State& s) { runSideBySide (s, {}, rate, 256); });
 
     for (const auto rate : sampleRates)
     {
@@ -274,6 +366,25 @@ int reportMemory()
         std::printf ("  %6.0f Hz: first instance %7.2f MB, each further instance %5.2f MB\n", rate,
                      (double) first / (1024.0 * 1024.0), (double) second / (1024.0 * 1024.0));
     }
+
+    // The peer's instances come after ours, so the first of them does not carry the memory the
+    // process needs whatever it hosts.
+    std::printf (
+        "Resident memory added per Dragonfly Plate instance (its defaults, each in a lilv world of its own):\n");
+    try
+    {
+        for (const auto rate : { 48000.0, 192000.0 })
+        {
+            const auto first = memory.addPeerInstance (rate, blockSize);
+            const auto second = memory.addPeerInstance (rate, blockSize);
+            std::printf ("  %6.0f Hz: first instance %7.2f MB, each further instance %5.2f MB\n", rate,
+                         (double) first / (1024.0 * 1024.0), (double) second / (1024.0 * 1024.0));
+        }
+    }
+    catch (const std::runtime_error& failure)
+    {
+        std::printf ("  not measured: %s\n", failure.what());
+    }
     std::printf ("  resident in total: %.2f MB\n", (double) InstanceMemory::residentBytes() / (1024.0 * 1024.0));
     return 0;
 }
@@ -291,7 +402,7 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
-    PeerRatioReporter reporter (peerCase, "Dragonfly Plate");
+    PeerRatioReporter reporter (peerCase, "Dragonfly Plate", { idleCase });
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     return 0;

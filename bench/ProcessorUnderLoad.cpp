@@ -20,8 +20,19 @@ void ProcessorUnderLoad::processBlock()
     processor.processBlock (block, midi);
 }
 
+void ProcessorUnderLoad::processSilentBlock()
+{
+    block.clear();
+    processor.processBlock (block, midi);
+}
+
 void ProcessorUnderLoad::warmUp (double seconds)
 {
     for (auto frames = (juce::int64) (seconds * sampleRate); frames > 0; frames -= blockSize)
         processBlock();
+}
+
+float ProcessorUnderLoad::outputPeak() const
+{
+    return block.getMagnitude (0, blockSize);
 }

@@ -15,8 +15,12 @@ public:
     void set (const juce::String& parameterId, float value);
 
     void processBlock();
+    // A block of exact zeros, as a host sends once the track has stopped playing.
+    void processSilentBlock();
     // Runs the given amount of audio, so that delay lines and smoothers are in use when measured.
     void warmUp (double seconds);
+    // The largest magnitude in either channel of the last block's output.
+    float outputPeak() const;
 
     SolvanePlateAudioProcessor& plugin() { return processor; }
     double getSampleRate() const { return sampleRate; }

@@ -139,6 +139,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillorn.com/plugins/solvane-plate-reverb")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The editors and the Standalone's window open through X11 libraries that JUCE loads at run time,
+# which dpkg-shlibdeps cannot see; the rest of Depends is what it finds linked.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1")
 # The Standalone loads libjack itself when it looks for a JACK server; without it, it plays
 # through ALSA.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack-0.125")

@@ -28,8 +28,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Version) == "$version" ]] || fail "Version is $(field Version), not the project's $version"
 [[ $(field Section) == sound ]] || fail "Section is $(field Section)"
 [[ $(field Maintainer) == "Quillorn <"* ]] || fail "Maintainer is $(field Maintainer)"
-# dpkg-shlibdeps fills Depends from the libraries the binaries link.
-for library in libc6 libstdc++6 libasound2 libflac; do
+# dpkg-shlibdeps fills Depends from the libraries the binaries link; the X11 libraries JUCE loads
+# at run time are named by hand.
+for library in libc6 libstdc++6 libasound2 libflac libx11-6 libxrandr2; do
     grep -q "\b$library" <<<"$(field Depends)" || fail "Depends lacks $library: $(field Depends)"
 done
 
