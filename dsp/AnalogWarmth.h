@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalfBandOversampler.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -25,10 +27,8 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        oversampler = std::make_unique<juce::dsp::Oversampling<SampleType>> (
-            (size_t) juce::jmax (1, (int) spec.numChannels), 1,
-            juce::dsp::Oversampling<SampleType>::filterHalfBandPolyphaseIIR, true, false);
-        oversampler->initProcessing ((size_t) juce::jmax (1, (int) spec.maximumBlockSize));
+        oversampler = std::make_unique<HalfBandOversampler>();
+        oversampler->prepare ((int) spec.numChannels);
 
         // 10 ms at twice the rate: a faster change of drive over a low tone is heard as a click.
         drive.reset ((int) std::floor (0.02 * spec.sampleRate));
@@ -97,38 +97,34 @@ public:
             for (int channel = 0; channel < numChannels; ++channel)
                 bypassed.copyFrom (channel, 0, buffer, channel, 0, length);
 
-        juce::dsp::AudioBlock<SampleType> block (buffer);
-        auto oversampled = oversampler->processSamplesUp (block);
-
-        // Every channel takes the same drive at the same sample while it glides. A settled drive
-        // leaves a loop without branches, which the compiler vectorises.
-        const auto numSamples = oversampled.getNumSamples();
-        const auto gliding = drive.isSmoothing();
-        if (gliding)
-            for (size_t i = 0; i < numSamples; ++i)
-                driveGains[i] = drive.getNextValue();
-
-        const auto settledDrive = (SampleType) drive.getTargetValue();
-        for (size_t channel = 0; channel < oversampled.getNumChannels(); ++channel)
+        // Every channel takes the same drive at the same sample while it glides.
+        if (drive.isSmoothing())
         {
-            auto* samples = oversampled.getChannelPointer (channel);
-            if (gliding)
-                for (size_t i = 0; i < numSamples; ++i)
-                    samples[i] = shape (samples[i] * (SampleType) driveGains[i]);
-            else
-                for (size_t i = 0; i < numSamples; ++i)
-                    samples[i] = shape (samples[i] * settledDrive);
+            for (int i = 0; i < 2 * length; ++i)
+                driveGains[(size_t) i] = drive.getNextValue();
+            oversampler->process (buffer, numChannels,
+                                  [gains = driveGains.data()] (Lanes frame, int i)
+                                  {
+                                      const auto even = gains[2 * i], odd = gains[2 * i + 1];
+                                      return shape (frame * Lanes { even, odd, even, odd });
+                                  });
         }
-
-        oversampler->processSamplesDown (block);
+        else
+        {
+            const auto settled = drive.getTargetValue();
+            oversampler->process (buffer, numChannels,
+                                  [settled] (Lanes frame, int) { return shape (frame * settled); });
+        }
 
         if (switching)
             crossfadeFromBypassed (buffer, numChannels);
     }
 
-    static SampleType shape (SampleType u)
+    // Takes one sample or a frame of HalfBandOversampler lanes, each lane rounded as a lone sample.
+    template <typename Value>
+    static Value shape (Value u)
     {
-        return tanh ((SampleType) 0.85 * u + (SampleType) 0.15 * u * std::abs (u));
+        return tanh ((SampleType) 0.85 * u + (SampleType) 0.15 * u * magnitude (u));
     }
 
 private:
@@ -152,68 +148,105 @@ private:
         }
     }
 
-    // tanh within a few float ulps, made only of arithmetic so that a loop over it vectorises
-    // (the library's tanhf is a call per sample, and the largest cost of this stage). Near zero
+    // tanh within a few float ulps, made only of arithmetic and selections so that a frame of lanes
+    // computes it lane by lane with no branch (the library's tanhf is a call per sample). Near zero
     // a continued fraction avoids the cancellation of 1 - e in the exponential form.
-    static SampleType tanh (SampleType x)
+    template <typename Value>
+    static Value tanh (Value x)
     {
         // Written so that a NaN lands on 9, never on the integer conversion below.
-        const SampleType ax = std::abs (x) < (SampleType) 9 ? std::abs (x) : (SampleType) 9;
-        const SampleType x2 = ax * ax;
-        const SampleType nearZero = ax / (1 + x2 / (3 + x2 / (5 + x2 / (7 + x2 / (9 + x2 / 11)))));
+        const Value absolute = magnitude (x);
+        const Value ax = absolute < (SampleType) 9 ? absolute : Value {} + (SampleType) 9;
+        const Value x2 = ax * ax;
+        const Value nearZero = ax / (1 + x2 / (3 + x2 / (5 + x2 / (7 + x2 / (9 + x2 / 11)))));
 
-        const SampleType e = expOfNonPositive ((SampleType) -2 * ax);
-        const SampleType away = (1 - e) / (1 + e);
+        const Value e = expOfNonPositive ((SampleType) -2 * ax);
+        const Value away = (1 - e) / (1 + e);
 
-        const SampleType magnitude = ax < (SampleType) 0.55 ? nearZero : away;
-        return x < 0 ? -magnitude : magnitude;
+        const Value result = ax < (SampleType) 0.55 ? nearZero : away;
+        return x < 0 ? -result : result;
     }
 
     // e^y for -18 <= y <= 0: y = k ln 2 + r with |r| <= ln 2 / 2, a degree-7 polynomial for e^r and
     // 2^k put straight into the exponent bits.
-    static SampleType expOfNonPositive (SampleType y)
+    template <typename Value>
+    static Value expOfNonPositive (Value y)
     {
         constexpr SampleType log2e = (SampleType) 1.4426950408889634;
         constexpr SampleType ln2High = (SampleType) 0.693145751953125;
         constexpr SampleType ln2Low = (SampleType) 1.4286068203094172e-06;
 
-        const auto k = (int) (y * log2e - (SampleType) 0.5);
-        const auto kf = (SampleType) k;
-        const SampleType r = (y - kf * ln2High) - kf * ln2Low;
-        const SampleType p =
-            1
-            + r
-                  * (1
-                     + r
-                           * ((SampleType) (1.0 / 2)
-                              + r
-                                    * ((SampleType) (1.0 / 6)
-                                       + r
-                                             * ((SampleType) (1.0 / 24)
-                                                + r
-                                                      * ((SampleType) (1.0 / 120)
-                                                         + r
-                                                               * ((SampleType) (1.0 / 720)
-                                                                  + r * (SampleType) (1.0 / 5040)))))));
-        return p * twoToThe (k);
+        const auto k = truncated (y * log2e - (SampleType) 0.5);
+        const Value kf = toValue<Value> (k);
+        const Value r = (y - kf * ln2High) - kf * ln2Low;
+        const Value p = 1
+                        + r
+                              * (1
+                                 + r
+                                       * ((SampleType) (1.0 / 2)
+                                          + r
+                                                * ((SampleType) (1.0 / 6)
+                                                   + r
+                                                         * ((SampleType) (1.0 / 24)
+                                                            + r
+                                                                  * ((SampleType) (1.0 / 120)
+                                                                     + r
+                                                                           * ((SampleType) (1.0 / 720)
+                                                                              + r * (SampleType) (1.0 / 5040)))))));
+        return p * twoToThe<Value> (k);
     }
 
-    static SampleType twoToThe (int k)
+    // Each step on a sample or, lane by lane and bit for bit the same, on HalfBandOversampler's frames.
+    using Lanes = HalfBandOversampler::Lanes;
+
+    template <typename Value>
+    static Value magnitude (Value x)
     {
-        if constexpr (std::is_same_v<SampleType, float>)
+        if constexpr (std::is_arithmetic_v<Value>)
+            return std::abs (x);
+        else
+            return (Value) ((decltype (x < x)) x & 0x7fffffff);
+    }
+
+    template <typename Value>
+    static auto truncated (Value x)
+    {
+        if constexpr (std::is_arithmetic_v<Value>)
+            return (int) x;
+        else
+            return __builtin_convertvector(x, decltype (x < x));
+    }
+
+    template <typename Value, typename Integers>
+    static Value toValue (Integers k)
+    {
+        if constexpr (std::is_arithmetic_v<Value>)
+            return (Value) k;
+        else
+            return __builtin_convertvector(k, Value);
+    }
+
+    template <typename Value, typename Integers>
+    static Value twoToThe (Integers k)
+    {
+        if constexpr (std::is_same_v<Value, float>)
         {
             const auto bits = (uint32_t) (k + 127) << 23;
             float result;
             std::memcpy (&result, &bits, sizeof (result));
             return result;
         }
+        else if constexpr (std::is_arithmetic_v<Value>)
+        {
+            return std::ldexp ((Value) 1, k);
+        }
         else
         {
-            return std::ldexp ((SampleType) 1, k);
+            return (Value) ((k + 127) << 23);
         }
     }
 
-    std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampler;
+    std::unique_ptr<HalfBandOversampler> oversampler;
     juce::SmoothedValue<float> drive;
     bool enabled = false;
 

@@ -1,5 +1,6 @@
 #include "StageProbes.h"
 #include "StageSpec.h"
+#include "StereoNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -256,5 +257,76 @@ TEST (AnalogWarmth, SwitchingOnOrOffOverAHeldToneNeverSteps)
             EXPECT_LE (steepestStep (switched, channel),
                        1.2f * std::max (steepestStep (bypassed, channel), steepestStep (saturated, channel)))
                 << before << " % to " << after << " %, channel " << channel;
+    }
+}
+
+// The warmth as it was built on juce::dsp::Oversampling with the curve sample by sample: the stage
+// must give the same output to the bit, drive glide included.
+TEST (AnalogWarmth, MatchesTheCurveAroundJucesOversamplerBitForBit)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256, numSamples = blockSize * 188;
+    struct Case
+    {
+        const char* label;
+        float fromPercent, toPercent;
+        bool tone;
+    };
+    const Case cases[] = {
+        { "100 % on noise", 100.0f, 100.0f, false },
+        { "50 % on noise", 50.0f, 50.0f, false },
+        { "100 % on a held tone", 100.0f, 100.0f, true },
+        { "50 % on a held tone", 50.0f, 50.0f, true },
+        { "50 % gliding to 100 % on noise", 50.0f, 100.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Up to the chain's ceiling, 0 dBFS, on the tone; about -18 dBFS of noise as the benchmark feeds.
+        const auto input = c.tone ? sine (2, numSamples, 1.0f, 110.0, sampleRate) : stereoNoise (numSamples, 0.25f);
+
+        auto ours = input;
+        AnalogWarmth<float> warmth;
+        warmth.prepare (stageSpec (sampleRate, 2, blockSize));
+        warmth.setAmount (c.fromPercent);
+
+        auto theirs = input;
+        juce::dsp::Oversampling<float> oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                    true, false);
+        oversampler.initProcessing (blockSize);
+        const auto driveAt = [] (float percent)
+        { return juce::Decibels::decibelsToGain (percent * AnalogWarmth<float>::maximumDriveDb / 100.0f); };
+        juce::SmoothedValue<float> drive;
+        drive.reset ((int) std::floor (0.02 * sampleRate));
+        drive.setCurrentAndTargetValue (driveAt (c.fromPercent));
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            if (start == blockSize * 4)
+            {
+                warmth.setAmount (c.toPercent);
+                drive.setTargetValue (driveAt (c.toPercent));
+            }
+            juce::AudioBuffer<float> slice (ours.getArrayOfWritePointers(), 2, start, blockSize);
+            warmth.process (slice);
+
+            juce::dsp::AudioBlock<float> block (theirs.getArrayOfWritePointers(), 2, (size_t) start, blockSize);
+            auto up = oversampler.processSamplesUp (block);
+            for (size_t i = 0; i < up.getNumSamples(); ++i)
+            {
+                const auto gain = drive.getNextValue();
+                for (size_t channel = 0; channel < 2; ++channel)
+                    up.setSample ((int) channel, (int) i,
+                                  AnalogWarmth<float>::shape (up.getSample ((int) channel, (int) i) * gain));
+            }
+            oversampler.processSamplesDown (block);
+        }
+
+        int mismatches = 0;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                mismatches += ours.getSample (channel, i) == theirs.getSample (channel, i) ? 0 : 1;
+        EXPECT_EQ (mismatches, 0) << c.label;
+        EXPECT_GT (ours.getMagnitude (1, 0, numSamples), 0.5f * input.getMagnitude (1, 0, numSamples)) << c.label;
     }
 }
