@@ -51,6 +51,8 @@ public:
             gainDb.setTargetValue (shelfGainDb);
     }
 
+    bool gliding() const { return gainDb.isSmoothing(); }
+
     void process (juce::AudioBuffer<SampleType>& buffer)
     {
         if (coefficients == nullptr)

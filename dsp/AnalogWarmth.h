@@ -84,6 +84,9 @@ public:
         enabled = on;
     }
 
+    // The drive glides, or the stage fades in or out.
+    bool moving() const { return drive.isSmoothing() || warmShare.isSmoothing() || warmUpLeft > 0; }
+
     // Blocks may not be longer than the samplesPerBlock given to prepare.
     void process (juce::AudioBuffer<SampleType>& buffer)
     {

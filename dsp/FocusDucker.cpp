@@ -1,5 +1,6 @@
 #include "FocusDucker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -32,6 +33,13 @@ void FocusDucker::reset()
     gain = 1.0f;
 }
 
+bool FocusDucker::releasedBelow (float level) const
+{
+    return smoothing * gain + smoothingComplement == gain
+           && std::all_of (detectors.begin(), detectors.end(),
+                           [level] (const Detector& detector) { return detector.envelope < level; });
+}
+
 void FocusDucker::setParameters (float strengthPercent, float recoveryMs)
 {
     thresholdDb = strengthPercent * -60.0f / 100.0f;
@@ -62,9 +70,6 @@ float FocusDucker::targetGainFor (float peak) const
 template <int keyChannels>
 bool FocusDucker::computeGains (const float* const* key, int start, int count, float* gains)
 {
-    constexpr float smoothing = 0.995f;
-    constexpr float smoothingComplement = 1.0f - smoothing;
-
     // Plain local copies keep the detectors in registers: the gain stores could alias the members.
     constexpr auto slots = (size_t) keyChannels + 1;
     float envelope[slots], attack[slots], release[slots];

@@ -23,8 +23,14 @@ public:
     void reset();
     void setParameters (float strengthPercent, float recoveryMs);
     void process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& key);
+    // Not ducking, and the detector has fallen below `level`: a key that stays below it changes
+    // nothing. The gain's smoothing may settle a step short of unity, where it then stays.
+    bool releasedBelow (float level) const;
 
 private:
+    static constexpr float smoothing = 0.995f;
+    static constexpr float smoothingComplement = 1.0f - smoothing;
+
     float targetGainFor (float peak) const;
     // The smoothed gain of each sample of a stretch of the key; true if every one is 1.
     template <int keyChannels>

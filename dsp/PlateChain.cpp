@@ -3,6 +3,7 @@
 #include "StageShape.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 static_assert (isStage<CutEQ<float, false>> && isStage<CutEQ<float, true>>);
@@ -55,6 +56,26 @@ void silenceSamplesThatAreNoAudio (juce::AudioBuffer<float>& buffer)
     }
 }
 
+// Every sample nearer to zero than `level`.
+bool isQuiet (const juce::AudioBuffer<float>& buffer, float level)
+{
+    if (buffer.hasBeenCleared())
+        return true;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto range =
+            juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (channel), buffer.getNumSamples());
+        if (std::max (-range.getStart(), range.getEnd()) >= level)
+            return false;
+    }
+    return true;
+}
+
+bool isSilent (const juce::AudioBuffer<float>& dry)
+{
+    return isQuiet (dry, PlateChain::silentInput);
+}
+
 // The padded send, bounded so that the input gain cannot drive the tank into minutes of ringing.
 // Clamps rather than branches, so the loop vectorises.
 void writePaddedSend (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& send)
@@ -99,6 +120,8 @@ void PlateChain::prepare (const juce::dsp::ProcessSpec& spec)
     tailFadeGain = 1.0f;
     tailFadeStep = (float) (1.0 / juce::jmax (1.0, tailFadeSeconds * spec.sampleRate));
     presetLoadsSeen = presetLoadsUnknown;
+    quietSamples = 0;
+    idle = false;
     levelsKnown = false;
     for (auto* level : { &inputLevel, &wetLevel, &outputLevel })
         level->reset (spec.sampleRate, levelGlideSeconds);
@@ -173,6 +196,8 @@ void PlateChain::applyTailFade (int numSamples)
 void PlateChain::reset()
 {
     tailFade = TailFade::none;
+    quietSamples = 0;
+    idle = false;
     tailFadeGain = 1.0f;
     focus.reset();
     airEQ.reset();
@@ -261,25 +286,42 @@ void PlateChain::processSlice (juce::AudioBuffer<float>& buffer, const PlateChai
 
     sendBuffer.setSize (numChannels, numSamples, false, false, true);
     wetBuffer.setSize (numChannels, numSamples, false, false, true);
-    writePaddedSend (buffer, sendBuffer);
-
-    inLoCutFilter.processBlockThen (inHiCutFilter, sendBuffer);
 
     const auto preDelay = preDelayMs (settings, numSamples);
 
     // While the tail fades out before it is silenced, the engine keeps its settings: a new room
     // size would move every delay's read position under the ringing tail. The new settings
     // apply to the silenced engine.
+    if (tailFade != TailFade::out)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        engine.setFrozen (settings.freeze);
+        engine.settings = settings.plate;
+        engine.settings.preDelay = preDelay;
+        engine.applySettings();
+    }
+    focus.setParameters (settings.focusStrengthPercent, settings.focusRecoveryMs);
+    airEQ.setAmount (settings.airPercent);
+    warmth.setAmount (settings.warmthPercent);
+    // A frozen tail is held on purpose, with or without input to key the gate.
+    gate.setParameters (settings.gateOn && ! settings.freeze, settings.gateThresholdDb, settings.gateHoldMs,
+                        settings.gateReleaseMs);
+
+    const auto inputSilent = isSilent (buffer);
+    if (inputSilent && mayIdle && quietSamples >= engine.longestDelaySamples() && wetPathSettled())
+    {
+        idleOver (buffer);
+        return;
+    }
+
+    idle = false;
+    writePaddedSend (buffer, sendBuffer);
+    inLoCutFilter.processBlockThen (inHiCutFilter, sendBuffer);
+
     wetBuffer.setNotClear();
     {
         const juce::ScopedNoDenormals noDenormals;
-        if (tailFade != TailFade::out)
-        {
-            engine.setFrozen (settings.freeze);
-            engine.settings = settings.plate;
-            engine.settings.preDelay = preDelay;
-            engine.applySettings();
-        }
+        engine.watchPeak (inputSilent);
         engine.process (wetBuffer, sendBuffer);
     }
 
@@ -287,20 +329,45 @@ void PlateChain::processSlice (juce::AudioBuffer<float>& buffer, const PlateChai
         wetBuffer.applyGain (wetPadGain);
 
     eqLoCutFilter.processBlockThen (eqHiCutFilter, wetBuffer);
-
-    focus.setParameters (settings.focusStrengthPercent, settings.focusRecoveryMs);
     focus.process (wetBuffer, buffer);
-
-    airEQ.setAmount (settings.airPercent);
-    warmth.setAmount (settings.warmthPercent);
     airEQ.process (wetBuffer);
     warmth.process (wetBuffer);
-    // A frozen tail is held on purpose, with or without input to key the gate.
-    gate.setParameters (settings.gateOn && ! settings.freeze, settings.gateThresholdDb, settings.gateHoldMs,
-                        settings.gateReleaseMs);
     gate.process (wetBuffer, buffer);
     applyTailFade (numSamples);
 
+    // The engine's own peak counts too: a tail that the levels, the gate or the cuts hold down now
+    // may be let through later.
+    const auto enginePeak = engine.takePeak();
+    if (inputSilent && enginePeak < quietestWet && isQuiet (wetBuffer, quietestWet))
+        quietSamples = std::min (quietSamples + numSamples, std::numeric_limits<int>::max() - maximumBlockSize);
+    else
+        quietSamples = 0;
+
+    mixIntoOutput (buffer);
+}
+
+bool PlateChain::wetPathSettled() const
+{
+    const auto cutsSettled = ! (inHiCutFilter.cutoff().isSmoothing() || inLoCutFilter.cutoff().isSmoothing()
+                                || eqHiCutFilter.cutoff().isSmoothing() || eqLoCutFilter.cutoff().isSmoothing());
+    return cutsSettled && tailFade == TailFade::none && engine.settled() && focus.releasedBelow (silentInput)
+           && ! airEQ.gliding() && ! warmth.moving() && gate.atRest();
+}
+
+void PlateChain::idleOver (juce::AudioBuffer<float>& buffer)
+{
+    // The filters' memory of the tail fades within milliseconds in a chain that runs on.
+    if (! std::exchange (idle, true))
+    {
+        inHiCutFilter.reset();
+        inLoCutFilter.reset();
+        eqHiCutFilter.reset();
+        eqLoCutFilter.reset();
+        airEQ.reset();
+        warmth.reset();
+    }
+    engine.skip (buffer.getNumSamples());
+    wetBuffer.clear();
     mixIntoOutput (buffer);
 }
 

@@ -34,6 +34,15 @@ public:
         numCutFilters
     };
 
+    // Input this quiet, -150 dBFS, counts as silence, and a wet signal that stays below
+    // `quietestWet`, -140 dBFS, for as long as the longest way through the plate, as a tail that has
+    // died away. From then on, while the input stays silent and no stage has anything left to glide
+    // or fade, the chain idles: the wet path is exact silence and the plate only moves its
+    // modulation on, so that the next sound finds it where it would have been. The first block with
+    // input in it runs in full.
+    static constexpr float silentInput = 3.16227766e-8f;
+    static constexpr float quietestWet = 1.0e-7f;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset();
 
@@ -54,6 +63,9 @@ public:
 
 private:
     void processSlice (juce::AudioBuffer<float>& buffer, const PlateChainSettings& settings);
+    bool wetPathSettled() const;
+    // The dry path and the levels as ever; the wet path silent.
+    void idleOver (juce::AudioBuffer<float>& buffer);
     void followPresetLoads (std::int32_t presetLoads);
     // Fades the wet signal out over a few milliseconds from this block on, silences the engine's
     // tails at the end of the fade and fades the wet signal back in after it.
@@ -92,6 +104,12 @@ private:
     // prepare, whose silenced tails need no fade.
     static constexpr std::int64_t presetLoadsUnknown = -1;
     std::int64_t presetLoadsSeen = presetLoadsUnknown;
+
+    // How many samples, up to now, the input has been silent and the wet signal quiet.
+    int quietSamples = 0;
+    bool idle = false;
+    // Off only in tests that compare with a chain that never idles.
+    bool mayIdle = true;
 
     // IN, MIX (the wet weight) and OUT, gliding; after prepare the first block takes its own.
     bool levelsKnown = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <utility>
 
 namespace
@@ -190,8 +191,65 @@ void SolvanePlateDSP::reset()
     std::fill (std::begin (bandStates), std::end (bandStates), 0.0f);
 }
 
+float SolvanePlateDSP::followSubBlockGlides()
+{
+    const float earlySend = earlySendSmoothed.getNextValue();
+    const float rate = modRateSmoothed.getNextValue();
+    tank.setspin (rate);
+
+    // Slow modulation gets more noise-driven wander, fast modulation less, so depth sounds even.
+    float noiseScale = 25.0f + (rate - 0.05f) * -23.0f / 4.95f;
+    noiseScale = noiseScale < 2.0f ? 2.0f : std::min (noiseScale, 25.0f);
+    const float depth = modDepthSmoothed.getNextValue();
+    const float noise = noiseScale * depth * 0.001f;
+    tank.setmodulationnoise1 (noise);
+    tank.setmodulationnoise2 (noise * 1.618f);
+    return earlySend;
+}
+
+bool SolvanePlateDSP::settled() const
+{
+    for (const auto* smoother : { &earlyLvlSmoothed, &lateLvlSmoothed, &widthSmoothed, &inputOpen })
+        if (smoother->isSmoothing())
+            return false;
+    return inputOpen.getTargetValue() == 1.0f && ! tank.frozen() && tank.settled() && ! early.gliding()
+           && ! bandSplit.active();
+}
+
+int SolvanePlateDSP::longestDelaySamples() const
+{
+    long tankRound = tank.excursion (0) + tank.excursion (1);
+    for (int line = 0; line < fv3::strev_f::kLines; ++line)
+        tankRound += tank.length ((fv3::strev_f::Line) line);
+    long longestTap = 0;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int tap = 0; tap < fv3::earlyref_f::kTaps; ++tap)
+            longestTap = std::max (longestTap, early.tapDelay (channel, tap));
+    return (int) (early.preDelaySamples() + longestTap + early.crossDelaySamples() + tankRound);
+}
+
+void SolvanePlateDSP::skip (int numSamples)
+{
+    jassert (settled());
+    for (int offset = 0; offset < numSamples; offset += maxSubBlock)
+    {
+        followSubBlockGlides();
+        tank.skip (std::min (maxSubBlock, numSamples - offset));
+    }
+
+    if (forgotten == 0)
+        std::fill (std::begin (bandStates), std::end (bandStates), 0.0f);
+    const auto count = forgottenPerSample * (size_t) numSamples;
+    const auto tankLength = tank.forget (forgotten, count);
+    const auto earlyFrom = std::max (forgotten, tankLength);
+    if (forgotten + count > earlyFrom)
+        early.forget (earlyFrom - tankLength, forgotten + count - earlyFrom);
+    forgotten = std::min (forgotten + count, std::numeric_limits<size_t>::max() / 2);
+}
+
 void SolvanePlateDSP::process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& send)
 {
+    forgotten = 0;
     const auto numSamples = wet.getNumSamples();
     const auto* sendL = send.getReadPointer (0);
     const auto* sendR = send.getReadPointer (1);
@@ -223,23 +281,12 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
 
     float tankInL[maxSubBlock];
     float tankInR[maxSubBlock];
-    const float earlySend = earlySendSmoothed.getNextValue();
+    const float earlySend = followSubBlockGlides();
     for (int i = 0; i < m; ++i)
     {
         tankInL[i] = sendL[i] + earlySend * earlyOutL[i];
         tankInR[i] = sendR[i] + earlySend * earlyOutR[i];
     }
-
-    const float rate = modRateSmoothed.getNextValue();
-    tank.setspin (rate);
-
-    // Slow modulation gets more noise-driven wander, fast modulation less, so depth sounds even.
-    float noiseScale = 25.0f + (rate - 0.05f) * -23.0f / 4.95f;
-    noiseScale = noiseScale < 2.0f ? 2.0f : std::min (noiseScale, 25.0f);
-    const float depth = modDepthSmoothed.getNextValue();
-    const float noise = noiseScale * depth * 0.001f;
-    tank.setmodulationnoise1 (noise);
-    tank.setmodulationnoise2 (noise * 1.618f);
 
     tank.processreplace (tankInL, tankInR, tankOutL, tankOutR, m);
 
@@ -277,6 +324,19 @@ void SolvanePlateDSP::renderSubBlock (const float* sendL, const float* sendR, fl
             splitSample (i);
         for (int lane = 0; lane < 4; ++lane)
             bandStates[lane] = state[lane];
+    }
+
+    if (watchingPeak)
+    {
+        for (const auto* band : { earlyOutL, earlyOutR, tankOutL, tankOutR })
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (band, m);
+            peak = std::max ({ peak, -range.getStart(), range.getEnd() });
+        }
+    }
+    else
+    {
+        peak = std::numeric_limits<float>::infinity();
     }
 
     const auto mix = [&] (int i, float earlyLevel, float lateLevel, float width)

@@ -38,6 +38,23 @@ public:
     void setFrozen (bool frozen);
     // Fills wet from the same stretch of send; send may be longer.
     void process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& send);
+    // The peak of the reflections and of the late sound, each at its full level ahead of the mix,
+    // over the blocks processed since the last call; 0 after it.
+    float takePeak() { return std::exchange (peak, 0.0f); }
+    // Only a chain whose input is silent asks for the peak; not watched, the blocks count as loud
+    // and cost nothing more.
+    void watchPeak (bool watch) { watchingPeak = watch; }
+    // No level, damping, size or pre-delay glide is running, and the input is open. The ER send and
+    // the modulation may glide: skip moves them on.
+    bool settled() const;
+    // How long a sound takes at most, at the current settings, to go through the pre-delay, the
+    // reflections and once round every line of the tank.
+    int longestDelaySamples() const;
+    // Passes over numSamples of silence, split as process splits them, without rendering: the
+    // tank's modulation moves on as it would. Only while settled, once the tails have died away:
+    // what is left of them, far below hearing, is silenced a little in every call, as the tails of
+    // an engine that kept running would have decayed, without emptying megabytes in one block.
+    void skip (int numSamples);
     void clearTails();
     // Silences the tails and every filter's memory; the settings stay.
     void reset();
@@ -62,6 +79,9 @@ private:
     // the band split glides to the new design, as the tank's input filter does over sound, so that a
     // held tone passing through does not click.
     void updateFilters();
+    // The glides that take a step once a sub-block, the ER send's and the modulation's, each by a
+    // step; returns the ER send.
+    float followSubBlockGlides();
     void renderSubBlock (const float* sendL, const float* sendR, float* wetL, float* wetR, int numSamples);
 
     PlateParams appliedSettings;
@@ -85,6 +105,13 @@ private:
     juce::SmoothedValue<float> inputOpen { 1.0f };
     bool frozenKnown = false;
     static constexpr double freezeFadeSeconds = 0.02;
+
+    float peak = 0.0f;
+    bool watchingPeak = true;
+    // How much of the tank's and then the reflections' lines skip has silenced since the engine
+    // last ran, and how much it silences for each sample it skips.
+    std::size_t forgotten = 0;
+    static constexpr std::size_t forgottenPerSample = 16;
 
     float earlyOutL[maxSubBlock] {};
     float earlyOutR[maxSubBlock] {};

@@ -15,6 +15,9 @@ public:
     void reset();
     void setParameters (bool enabled, float thresholdDb, float holdMs, float releaseMs);
     void process (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& key);
+    // Closed and waiting for the key, or switched off and open: a key below the threshold changes
+    // nothing.
+    bool atRest() const { return enabled ? gain == 0.0f && holdRemaining == 0 : gain == 1.0f; }
 
 private:
     void updateTimes();

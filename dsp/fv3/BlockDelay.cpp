@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fv3/ClearStored.h"
+
 namespace fv3 {
 
 void BlockDelay::allocate(std::size_t maxDelay, std::size_t maxBlock)
@@ -21,6 +23,11 @@ void BlockDelay::allocate(std::size_t maxDelay, std::size_t maxBlock)
 void BlockDelay::clear()
 {
     std::fill(data_.begin(), data_.end(), 0.0f);
+}
+
+void BlockDelay::clear(std::size_t from, std::size_t count)
+{
+    clearStored(data_, from, count);
 }
 
 void BlockDelay::write(const float* block, std::size_t count)

@@ -14,6 +14,9 @@ public:
     // allocate.
     void allocate(std::size_t maxDelay, std::size_t maxBlock);
     void clear();
+    // Silences count stored samples from `from` on, in storage order, within storedSamples.
+    void clear(std::size_t from, std::size_t count);
+    std::size_t storedSamples() const { return data_.size(); }
 
     // Appends a block of at most maxBlock samples.
     void write(const float* block, std::size_t count);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fv3/ClearStored.h"
+
 namespace fv3 {
 
 void DelayLine::allocate(std::size_t maxDelay)
@@ -17,6 +19,11 @@ void DelayLine::allocate(std::size_t maxDelay)
 void DelayLine::clear()
 {
     std::fill(data_.begin(), data_.end(), 0.0f);
+}
+
+void DelayLine::clear(std::size_t from, std::size_t count)
+{
+    clearStored(data_, from, count);
 }
 
 } // namespace fv3

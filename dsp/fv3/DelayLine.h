@@ -15,6 +15,9 @@ public:
     // may allocate.
     void allocate(std::size_t maxDelay);
     void clear();
+    // Silences count stored samples from `from` on, in storage order, within storedSamples.
+    void clear(std::size_t from, std::size_t count);
+    std::size_t storedSamples() const { return data_.size(); }
 
     // The value written `delay` samples before counter value `pos` (0 = the one written at `pos`).
     float read(std::uint32_t pos, std::uint32_t delay) const { return data_[(pos - delay) & mask_]; }

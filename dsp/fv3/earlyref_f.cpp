@@ -1,8 +1,10 @@
 #include "fv3/earlyref_f.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 
+#include "fv3/ClearStored.h"
 #include "fv3/FloatLanes.h"
 #include "fv3/SanitizeInput.h"
 #include "fv3/TapSum.h"
@@ -172,6 +174,18 @@ void earlyref_f::mute()
     fade_ = 1.0f;
     preDelayRead_ = preDelay_;
     preDelayFade_ = 1.0f;
+}
+
+std::size_t earlyref_f::forget(std::size_t from, std::size_t count)
+{
+    if (from == 0) {
+        for (AllpassBiquad* ap : { &crossApL_, &crossApR_, &diffApL_, &diffApR_ })
+            ap->clear();
+        for (FirstOrderFilter* f : { &hpfL_, &hpfR_, &lpfL_, &lpfR_ })
+            f->clear();
+    }
+    const std::array<BlockDelay*, 6> lines { &inputL_, &inputR_, &preDelayL_, &preDelayR_, &crossL_, &crossR_ };
+    return clearAcross(lines, from, count);
 }
 
 long earlyref_f::tapDelay(int channel, int index) const

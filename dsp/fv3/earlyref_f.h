@@ -31,6 +31,9 @@ public:
     // the pre-delay in use to the new one over 20 ms, as it does to new taps for a new room size.
     void setPreDelay(float ms);
     void mute();
+    // Silences [from, from + count) of the lines taken end to end, and with from = 0 every filter's
+    // memory as well, leaving the taps and fades as they are. Returns the lines' length.
+    std::size_t forget(std::size_t from, std::size_t count);
     // In-place use (inL == outL, inR == outR) is fine.
     void processreplace(const float* inL, const float* inR, float* outL, float* outR, long n);
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "fv3/ClearStored.h"
 #include "fv3/SanitizeInput.h"
 #include "fv3/TapSum.h"
 
@@ -380,6 +381,20 @@ void strev_f::mute()
     gains_.jumpTo(gainsNow());
 }
 
+std::size_t strev_f::forget(std::size_t from, std::size_t count)
+{
+    if (from == 0) {
+        dcLastIn_ = dcLastOut_ = 0.0f;
+        for (FirstOrderFilter* f :
+            { &inputFilterL_, &inputFilterR_, &inputDamp_, &dampL_, &dampR_, &outputDampL_, &outputDampR_ })
+            f->clear();
+        interpolatedL_ = interpolatedR_ = 0.0f;
+    }
+    std::array<DelayLine*, kLines> lines {};
+    std::transform(lines_.begin(), lines_.end(), lines.begin(), [](DelayLine& l) { return &l; });
+    return clearAcross(lines, from, count);
+}
+
 strev_f::LoopGains::Values strev_f::gainsNow() const
 {
     LoopGains::Values g {};
@@ -482,6 +497,38 @@ struct RunAccess {
 
 } // namespace
 
+void strev_f::modulate(const float* noise, float* etaL, float* etaR, int n)
+{
+    SineLfo lfo1 = lfo1_, lfo2 = lfo2_;
+    FirstOrderFilter limitL = spinLimitL_, limitR = spinLimitR_;
+    const float wander = wander_, mn1 = modulationNoise1_;
+    // The feedback of the oscillators and their smoothing runs alone; what follows from it sample
+    // by sample runs in a loop of the caller's that the compiler can vectorise.
+    for (int j = 0; j < n; ++j) {
+        const float nz = noise[j];
+        const float s1 = lfo1.step();
+        const float s2 = lfo2.step();
+        etaL[j] = limitL.process(wander * (s1 + mn1 * nz));
+        etaR[j] = limitR.process(wander * (s2 - mn1 * nz));
+    }
+    lfo1.renormalise();
+    lfo2.renormalise();
+    lfo1_ = lfo1;
+    lfo2_ = lfo2;
+    spinLimitL_ = limitL;
+    spinLimitR_ = limitR;
+}
+
+void strev_f::skip(long n)
+{
+    alignas(16) float noise[kBlock], etaL[kBlock], etaR[kBlock];
+    for (long done = 0; done < n; done += kBlock) {
+        const int count = static_cast<int>(std::min<long>(kBlock, n - done));
+        noise_.generate(noise, static_cast<std::size_t>(count));
+        modulate(noise, etaL, etaR, count);
+    }
+}
+
 template <bool Gliding, bool Ramping>
 void strev_f::processBlock(const float* inL, const float* inR, float* outL, float* outR, int n)
 {
@@ -567,25 +614,15 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
 
     // Modulation: read points and coefficients of both modulated all-passes.
     noise_.generate(noise, static_cast<std::size_t>(n));
+    modulate(noise, etaL, etaR, n);
     {
-        SineLfo lfo1 = lfo1_, lfo2 = lfo2_;
-        FirstOrderFilter limitL = spinLimitL_, limitR = spinLimitR_;
-        const float wander = wander_, mn1 = modulationNoise1_, mn2 = modulationNoise2_;
+        const float mn2 = modulationNoise2_;
         const float excursionL = static_cast<float>(excursion_[0]);
         const float excursionR = static_cast<float>(excursion_[1]);
         const float minL = readPointMin_[0], maxL = readPointMax_[0];
         const float minR = readPointMin_[1], maxR = readPointMax_[1];
         const std::uint32_t baseL = lengthOf(Line::ModulatedAllpassL) - excursion_[0];
         const std::uint32_t baseR = lengthOf(Line::ModulatedAllpassR) - excursion_[1];
-        // The feedback of the oscillators and their smoothing runs alone; what follows from it
-        // sample by sample runs in a second loop that the compiler can vectorise.
-        for (int j = 0; j < n; ++j) {
-            const float nz = noise[j];
-            const float s1 = lfo1.step();
-            const float s2 = lfo2.step();
-            etaL[j] = limitL.process(wander * (s1 + mn1 * nz));
-            etaR[j] = limitR.process(wander * (s2 - mn1 * nz));
-        }
         // Read points lie between 0 and a line's length plus its excursion, well inside the range of
         // int, whose conversions vectorise.
         for (int j = 0; j < n; ++j) {
@@ -613,12 +650,6 @@ void strev_f::processBlock(const float* inL, const float* inR, float* outL, floa
             coefL[j] = diff2 + mn2 * noise[j];
             coefR[j] = diff2 - mn2 * noise[j];
         }
-        lfo1.renormalise();
-        lfo2.renormalise();
-        lfo1_ = lfo1;
-        lfo2_ = lfo2;
-        spinLimitL_ = limitL;
-        spinLimitR_ = limitR;
     }
 
     // The loop.

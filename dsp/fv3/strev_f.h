@@ -44,6 +44,17 @@ public:
     // pitch rather than clicking; a silent tank takes the new lengths at once.
     void setRSFactor(float rs);
     void mute();
+    // Passes over n samples of silence without running the loop: only the modulation moves on,
+    // exactly as processreplace in the same calls would move it, so that sound entering afterwards
+    // meets the modulation where it would have been. The lines keep what they hold. Only for a
+    // settled tank: with no glide running and not frozen.
+    void skip(long n);
+    // Silences [from, from + count) of the lines taken end to end, and with from = 0 the memory of
+    // every filter in the signal's path as well; the modulation runs on. Returns the lines' length.
+    // Spread over the blocks of a long silence, it empties the tank without a burst of work.
+    std::size_t forget(std::size_t from, std::size_t count);
+    // No length, gain or input filter glide is running.
+    bool settled() const { return !glide_.active() && !gains_.active() && !inputFilterGlide_.active(); }
     // In-place use (inL == outL, inR == outR) is fine.
     void processreplace(const float* inL, const float* inR, float* outL, float* outR, long n);
 
@@ -132,6 +143,9 @@ private:
     void deriveDecay();
     void deriveLosses(const Geometry::Lengths& lengths);
     Geometry::Lengths targetLengths() const;
+    // The oscillators, the noise's share and the spin limit over n samples of noise, writing each
+    // side's smoothed wander: the modulation's state carried from sample to sample.
+    void modulate(const float* noise, float* etaL, float* etaR, int n);
     template <bool Gliding, bool Ramping>
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n);
 

@@ -222,6 +222,33 @@ TEST (AnalogWarmth, TheCurveIsTanhOfTheBlendWithinAFewUlpsAndOdd)
     }
 }
 
+// Relative to the signal, from the smallest normal input to far past the drive's 12 dB on a full-scale
+// peak: tiny inputs pass with their precision, the knee and the saturation within a few ulps.
+TEST (AnalogWarmth, TheCurveStaysWithinAFewUlpsRelativeOverEveryDecade)
+{
+    struct Range
+    {
+        const char* label;
+        float from, to;
+    };
+    for (const auto& range : { Range { "tiny", 1.0e-37f, 1.0e-3f }, Range { "near the knee", 1.0e-3f, 1.0f },
+                               Range { "saturating", 1.0f, 8.0f }, Range { "saturated", 8.0f, 64.0f } })
+    {
+        double worst = 0.0;
+        float worstAt = 0.0f;
+        for (float u = range.from; u <= range.to; u *= 1.00002f)
+        {
+            const auto exact = std::tanh (0.85 * (double) u + 0.15 * (double) u * (double) u);
+            if (const auto error = std::abs ((double) AnalogWarmth<float>::shape (u) - exact) / exact; error > worst)
+            {
+                worst = error;
+                worstAt = u;
+            }
+        }
+        EXPECT_LT (worst, 3.0e-7) << range.label << " at " << worstAt;
+    }
+}
+
 // Switching the warmth on or off over a held tone crossfades: no sample steps further from the last
 // than the steady bypassed or saturated tone does at its steepest, on either channel.
 TEST (AnalogWarmth, SwitchingOnOrOffOverAHeldToneNeverSteps)

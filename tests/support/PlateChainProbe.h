@@ -14,6 +14,13 @@ public:
     CutEQ<float, true>& inLoCutFilter() { return chain.inLoCutFilter; }
     CutEQ<float, false>& eqHiCutFilter() { return chain.eqHiCutFilter; }
     CutEQ<float, true>& eqLoCutFilter() { return chain.eqLoCutFilter; }
+    // A chain that never idles runs the whole plate on silence, as every chain once did.
+    void neverIdle() { chain.mayIdle = false; }
+    // Whether a silent block would find the chain idle.
+    bool idles() const
+    {
+        return chain.mayIdle && chain.quietSamples >= chain.engine.longestDelaySamples() && chain.wetPathSettled();
+    }
 
 private:
     PlateChain& chain;

@@ -15,6 +15,7 @@ public:
     CutEQ<float, true>& inLoCutFilter() { return chain.inLoCutFilter(); }
     CutEQ<float, false>& eqHiCutFilter() { return chain.eqHiCutFilter(); }
     CutEQ<float, true>& eqLoCutFilter() { return chain.eqLoCutFilter(); }
+    bool chainIdles() const { return chain.idles(); }
 
     // The smoothed cutoff of the cut filter that the given parameter drives.
     const juce::SmoothedValue<float>& cutFrequency (const juce::String& parameterId)
