@@ -93,7 +93,7 @@ private:
                 y = allPass (y, downAlpha[step], down[step]);
 
             // Each channel's direct branch meets its delayed branch from the frame before.
-            const Lanes delayed = __builtin_shuffle (lastDown, LaneBits { 1, 1, 3, 3 });
+            const Lanes delayed { lastDown[1], lastDown[1], lastDown[3], lastDown[3] };
             const Lanes out = (delayed + y) * 0.5f;
             lastDown = y;
             a[i] = out[0];
