@@ -114,11 +114,17 @@ set(JUCE_MODULES_DIR "${solvane_juce_patched_modules}" CACHE INTERNAL "The path 
 
 # JUCE 7.0.5's ListenerList keeps the address of a local iterator in a member while it calls the
 # listeners, and takes it out again before it returns. GCC 12 does not see it taken out and warns
-# at every use inside JUCE's own module sources, about seventy times a build. The warning is
-# silenced for those sources alone, in every folder that compiles them, so that a warning in the
-# build log is about our own code. Call it once every target has been defined.
+# at every use inside JUCE's own module sources, about seventy times a build. Its JACK device
+# defines the JACK functions it loads at run time without prototypes, which clang warns about
+# once each. These warnings are silenced for JUCE's module sources alone, in every folder that
+# compiles them, so that a warning in the build log is about our own code. Call it once every
+# target has been defined.
 function(solvane_quiet_juce_module_sources)
-    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set(quiet -Wno-dangling-pointer)
+    elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        set(quiet -Wno-missing-prototypes)
+    else()
         return()
     endif()
 
@@ -140,5 +146,5 @@ function(solvane_quiet_juce_module_sources)
     endwhile()
 
     set_source_files_properties(${juce_sources} DIRECTORY ${folders}
-                                PROPERTIES COMPILE_OPTIONS -Wno-dangling-pointer)
+                                PROPERTIES COMPILE_OPTIONS ${quiet})
 endfunction()

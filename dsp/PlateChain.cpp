@@ -308,7 +308,7 @@ void PlateChain::processSlice (juce::AudioBuffer<float>& buffer, const PlateChai
                         settings.gateReleaseMs);
 
     const auto inputSilent = isSilent (buffer);
-    if (inputSilent && mayIdle && quietSamples >= engine.longestDelaySamples() && wetPathSettled())
+    if (inputSilent && mayIdleNow())
     {
         idleOver (buffer);
         return;
@@ -344,6 +344,11 @@ void PlateChain::processSlice (juce::AudioBuffer<float>& buffer, const PlateChai
         quietSamples = 0;
 
     mixIntoOutput (buffer);
+}
+
+bool PlateChain::mayIdleNow() const
+{
+    return mayIdle && quietSamples >= engine.longestDelaySamples() && wetPathSettled();
 }
 
 bool PlateChain::wetPathSettled() const

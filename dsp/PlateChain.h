@@ -63,6 +63,9 @@ public:
 
 private:
     void processSlice (juce::AudioBuffer<float>& buffer, const PlateChainSettings& settings);
+    // A silent block now would find the plate idle: the tail has been quiet for the longest way
+    // through it, and nothing is left to glide or fade.
+    bool mayIdleNow() const;
     bool wetPathSettled() const;
     // The dry path and the levels as ever; the wet path silent.
     void idleOver (juce::AudioBuffer<float>& buffer);

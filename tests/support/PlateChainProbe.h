@@ -17,10 +17,7 @@ public:
     // A chain that never idles runs the whole plate on silence, as every chain once did.
     void neverIdle() { chain.mayIdle = false; }
     // Whether a silent block would find the chain idle.
-    bool idles() const
-    {
-        return chain.mayIdle && chain.quietSamples >= chain.engine.longestDelaySamples() && chain.wetPathSettled();
-    }
+    bool idles() const { return chain.mayIdleNow(); }
 
 private:
     PlateChain& chain;
